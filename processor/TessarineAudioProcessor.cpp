@@ -1,0 +1,284 @@
+#include "processor/TessarineAudioProcessor.h"
+#include "processor/ParameterIds.h"
+#include "editor/TessarineAudioProcessorEditor.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr float minimumDecibels = -100.0f;
+    constexpr float maximumDecibels = 6.0f;
+
+    juce::NormalisableRange<float> makeGainRange()
+    {
+        // Normalised values move linearly in amplitude, so a host or a dial sweeps gain, not decibels.
+        auto fromNormalised = [] (float start, float end, float normalised)
+        {
+            const float y = TessarineAudioProcessor::decibelsToGain (end) * normalised;
+            return y > 0.0f ? juce::jmax (20.0f * std::log10 (y), start) : start;
+        };
+
+        auto toNormalised = [] (float start, float end, float decibels)
+        {
+            const float gain = decibels > start ? std::pow (10.0f, decibels * 0.05f) : 0.0f;
+            return gain / TessarineAudioProcessor::decibelsToGain (end);
+        };
+
+        return { minimumDecibels, maximumDecibels, fromNormalised, toNormalised };
+    }
+
+    std::unique_ptr<juce::AudioParameterFloat> makeFloat (const juce::String& id, const juce::String& name,
+                                                          juce::NormalisableRange<float> range, float defaultValue,
+                                                          const juce::String& label = {})
+    {
+        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue,
+                                                            juce::AudioParameterFloatAttributes().withLabel (label));
+    }
+
+    std::unique_ptr<juce::AudioParameterInt> makeInt (const juce::String& id, const juce::String& name,
+                                                      int minimum, int maximum, int defaultValue)
+    {
+        return std::make_unique<juce::AudioParameterInt> (juce::ParameterID { id, 1 }, name, minimum, maximum, defaultValue);
+    }
+
+    std::unique_ptr<juce::AudioParameterBool> makeBool (const juce::String& id, const juce::String& name, bool defaultValue)
+    {
+        return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, defaultValue);
+    }
+}
+
+//==============================================================================
+TessarineAudioProcessor::TessarineAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr),
+      gainRange (makeGainRange())
+{
+    uiHeight = 0;
+    onsetLengthMs.fill (1.0f);
+
+    engine = std::make_unique<SpectralEngine> (*this);
+
+    using namespace ParameterIds;
+
+    auto addGlobal = [this] (std::unique_ptr<juce::RangedAudioParameter> parameter)
+    {
+        const auto id = parameter->paramID;
+        parameters.createAndAddParameter (std::move (parameter));
+        parameters.addParameterListener (id, this);
+    };
+
+    addGlobal (makeFloat (averaging, "Frame averaging", { 0.0f, 99.0f, 0.1f, 4.0f }, 80.0f));
+    addGlobal (makeFloat (intensity, "Spectrum brightness", { 0.0f, 2.0f, 0.02f, 0.5f }, 0.5f));
+    addGlobal (makeFloat (pointSize, "Point size", { 40.0f, 200.0f, 1.0f, 1.0f }, 100.0f));
+    addGlobal (makeInt (selectZone, "Zone select", 0, 7, 0));
+    addGlobal (makeInt (numZones, "Number of Zones", 0, 8, 1));
+    addGlobal (makeBool (solo, "Solo selected Zone", false));
+    addGlobal (makeBool (invert, "Invert all Zones", false));
+    addGlobal (makeBool (bypass, "Bypass whole effect", false));
+
+    addZoneParameters();
+
+    parameters.state = juce::ValueTree ("Tessarine");
+
+    notifyAllParameters();
+}
+
+TessarineAudioProcessor::~TessarineAudioProcessor() = default;
+
+void TessarineAudioProcessor::addZoneParameters()
+{
+    using namespace ParameterIds;
+
+    for (int n = 1; n <= numZoneSlots; ++n)
+    {
+        const auto idPrefix = zonePrefixFor (n);
+        const auto namePrefix = "Zone " + juce::String (n);
+        const bool isFirst = (n == 1);
+
+        auto add = [this] (std::unique_ptr<juce::RangedAudioParameter> parameter)
+        {
+            const auto id = parameter->paramID;
+            parameters.createAndAddParameter (std::move (parameter));
+            parameters.addParameterListener (id, this);
+        };
+
+        add (makeFloat (idPrefix + onsetGain, namePrefix + " Onset gain", gainRange, 0.0f, "dB"));
+        add (makeFloat (idPrefix + sustainGain, namePrefix + " Sustain gain", gainRange, 0.0f, "dB"));
+        add (makeFloat (idPrefix + onsetLength, namePrefix + " Transient onset length", { 1.0f, 400.0f, 1.0f, 1.0f }, 200.0f, "ms"));
+        add (makeFloat (idPrefix + pan, namePrefix + " Pan", { 0.0f, 359.0f, 1.0f, 1.0f }, 0.0f, " deg"));
+        add (makeFloat (idPrefix + lock, namePrefix + " Lock onset & sustain", { 0.0f, 1.0f, 0.0f, 1.0f }, 0.0f));
+        add (makeBool (idPrefix + ellipse, namePrefix + " Ellipse", true));
+        add (makeFloat (idPrefix + topLeftX, namePrefix + " Position top left X", { 0.0f, 1.0f, 0.0f, 1.0f }, isFirst ? 0.35f : 0.0f));
+        add (makeFloat (idPrefix + topLeftY, namePrefix + " Position top left Y", { 0.0f, 1.0f, 0.0f, 1.0f }, isFirst ? 0.05f : 0.0f));
+        add (makeFloat (idPrefix + bottomRightX, namePrefix + " Position bottom right X", { 0.0f, 1.0f, 0.0f, 1.0f }, isFirst ? 0.65f : 0.0f));
+        add (makeFloat (idPrefix + bottomRightY, namePrefix + " Position bottom right Y", { 0.0f, 1.0f, 0.0f, 1.0f }, isFirst ? 0.7f : 0.0f));
+    }
+}
+
+void TessarineAudioProcessor::notifyAllParameters()
+{
+    // Each of the tree's parameter adapters passes its first notification on even when the value is
+    // unchanged, so this gives every engine setting and the zone map their first values, in host order.
+    for (auto* parameter : getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            const auto& range = parameters.getParameterRange (ranged->paramID);
+            ranged->sendValueChangedMessageToListeners (range.convertFrom0to1 (ranged->getValue()));
+        }
+    }
+}
+
+//==============================================================================
+const juce::String TessarineAudioProcessor::getName() const
+{
+    return "Tessarine";
+}
+
+void TessarineAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    const int factor = sampleRate >= 64000.0 ? 2 : 4;
+
+    engine->setup ((float) sampleRate, factor);
+    updateOnsetLengths (-1);
+    setLatencySamples (engine->transformSize / engine->oversampling);
+}
+
+void TessarineAudioProcessor::releaseResources()
+{
+}
+
+void TessarineAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processWithEngine (buffer, false);
+}
+
+void TessarineAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processWithEngine (buffer, true);
+}
+
+void TessarineAudioProcessor::processWithEngine (juce::AudioBuffer<float>& buffer, bool forceBypass)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const juce::ScopedLock sl (processorLock);
+
+    engine->bypassed.store (forceBypass || parameters.getRawParameterValue (ParameterIds::bypass)->load() >= 0.5f,
+                            std::memory_order_relaxed);
+
+    const int numSamples = buffer.getNumSamples();
+
+    // A host may hand over fewer channels than the bus has: only what is there is read and written.
+    const int channelsPresent = juce::jmin (buffer.getNumChannels(), getTotalNumOutputChannels());
+
+    if (channelsPresent <= 0)
+        return;
+
+    auto& e = *engine;
+
+    if (channelsPresent == 1)
+    {
+        // The single channel keeps the engine's second output.
+        auto* data = buffer.getWritePointer (0);
+
+        for (int i = 0; i < numSamples; ++i)
+            e.processSample (data[i], data[i], data[i], data[i]);
+    }
+    else
+    {
+        auto* left = buffer.getWritePointer (0);
+        auto* right = buffer.getWritePointer (1);
+
+        for (int i = 0; i < numSamples; ++i)
+            e.processSample (left[i], right[i], left[i], right[i]);
+    }
+}
+
+double TessarineAudioProcessor::getTailLengthSeconds() const   { return 0.0; }
+bool TessarineAudioProcessor::acceptsMidi() const              { return true; }
+bool TessarineAudioProcessor::producesMidi() const             { return false; }
+bool TessarineAudioProcessor::isMidiEffect() const             { return false; }
+
+juce::AudioProcessorEditor* TessarineAudioProcessor::createEditor()
+{
+    return new TessarineAudioProcessorEditor (*this);
+}
+
+bool TessarineAudioProcessor::hasEditor() const                 { return true; }
+
+int TessarineAudioProcessor::getNumPrograms()                   { return 1; }
+int TessarineAudioProcessor::getCurrentProgram()                { return 0; }
+void TessarineAudioProcessor::setCurrentProgram (int)           {}
+const juce::String TessarineAudioProcessor::getProgramName (int) { return {}; }
+void TessarineAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void TessarineAudioProcessor::getStateInformation (juce::MemoryBlock&)
+{
+}
+
+void TessarineAudioProcessor::setStateInformation (const void*, int)
+{
+}
+
+bool TessarineAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+//==============================================================================
+float TessarineAudioProcessor::decibelsToGain (float decibels) noexcept
+{
+    return decibels > minimumDecibels ? std::pow (10.0f, decibels * 0.05f) : 0.0f;
+}
+
+void TessarineAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    parameterChangesDispatched.fetch_add (1, std::memory_order_relaxed);
+
+    applyParameterToEngine (parameterID, newValue);
+}
+
+void TessarineAudioProcessor::applyParameterToEngine (const juce::String& parameterID, float newValue)
+{
+    using namespace ParameterIds;
+
+    if (parameterID == bypass)
+        engine->bypassed.store (newValue >= 0.5f, std::memory_order_relaxed);
+}
+
+void TessarineAudioProcessor::updateOnsetLengths (int zoneIndex)
+{
+    float rate = engine->sampleRate;
+
+    if (rate == 0.0f)
+        rate = 44100.0f;
+
+    const auto update = [this, rate] (int z)
+    {
+        engine->zoneSettings[(size_t) z].onsetLengthFrames.store (((onsetLengthMs[(size_t) z] * 0.001f) * rate) / engine->hopSize,
+                                                                  std::memory_order_relaxed);
+    };
+
+    if (zoneIndex < 0)
+    {
+        for (int z = 0; z < ParameterIds::numZoneSlots; ++z)
+            update (z);
+    }
+    else if (zoneIndex < ParameterIds::numZoneSlots)
+    {
+        update (zoneIndex);
+    }
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TessarineAudioProcessor();
+}

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the plug-in in Release and installs it where Linux hosts look for plug-ins,
+# replacing any earlier copy.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/dependencies.sh
+
+export CCACHE_SLOPPINESS=time_macros
+
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DTESSARINE_BUILD_TESTS=OFF -DTESSARINE_BUILD_BENCHMARKS=OFF
+cmake --build build-release --parallel "$(nproc)"
+
+vst3_dir="${HOME}/.vst3"
+mkdir -p "$vst3_dir"
+rm -rf "$vst3_dir/Tessarine.vst3"
+cp -r build-release/Tessarine_artefacts/Release/VST3/Tessarine.vst3 "$vst3_dir/"
+echo "Installed VST3: $vst3_dir/Tessarine.vst3"

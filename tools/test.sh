@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds everything (plug-in, tests, host check, benchmarks) and runs every test headless.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/dependencies.sh
+
+export CCACHE_SLOPPINESS=time_macros
+jobs=$(nproc)
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build --parallel "$jobs"
+
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir build --output-on-failure --parallel "$jobs"
