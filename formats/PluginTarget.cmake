@@ -3,6 +3,16 @@
 
 set(TESSARINE_FORMATS VST3)
 
+# Images, font and shader sources are embedded: the plug-in reads no file of its own.
+file(GLOB TESSARINE_RESOURCE_FILES CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/resources/images/*.png
+    ${CMAKE_SOURCE_DIR}/resources/fonts/*.ttf
+    ${CMAKE_SOURCE_DIR}/resources/shaders/*.vert
+    ${CMAKE_SOURCE_DIR}/resources/shaders/*.frag)
+
+juce_add_binary_data(TessarineResources NAMESPACE BinaryData SOURCES ${TESSARINE_RESOURCE_FILES})
+set_target_properties(TessarineResources PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
 juce_add_plugin(Tessarine
     PRODUCT_NAME "Tessarine"
     COMPANY_NAME "Korvalis"
@@ -25,6 +35,7 @@ target_sources(Tessarine PRIVATE
     ${CMAKE_SOURCE_DIR}/processor/TessarineAudioProcessor.cpp
     ${CMAKE_SOURCE_DIR}/processor/ParameterIds.cpp
     ${CMAKE_SOURCE_DIR}/processor/SpectralEngine.cpp
+    ${CMAKE_SOURCE_DIR}/processor/ZoneMap.cpp
     ${CMAKE_SOURCE_DIR}/editor/TessarineAudioProcessorEditor.cpp)
 
 target_include_directories(Tessarine PUBLIC ${CMAKE_SOURCE_DIR})
@@ -45,6 +56,7 @@ target_compile_options(Tessarine PRIVATE -ffp-contract=off)
 
 target_link_libraries(Tessarine
     PRIVATE
+        TessarineResources
         juce::juce_audio_utils
         juce::juce_opengl
     PUBLIC

@@ -242,15 +242,179 @@ void TessarineAudioProcessor::parameterChanged (const juce::String& parameterID,
 {
     parameterChangesDispatched.fetch_add (1, std::memory_order_relaxed);
 
+    if (parameterID == ParameterIds::numZones)
+    {
+        rebuildAllZones();
+        return;
+    }
+
+    const int i = parameterID.indexOf (ParameterIds::zonePrefix);
+
+    if (i < 0)
+    {
+        applyParameterToEngine (parameterID, newValue);
+        return;
+    }
+
+    const int zoneIndex = parameterID.substring (i + 4, i + 5).getIntValue() - 1;
+    const auto corner = parameterID.substring (i + 5, i + 7);
+    const auto suffix = parameterID.substring (i + 5);
+
+    if (corner == "tl" || corner == "br" || suffix == ParameterIds::ellipse)
+    {
+        rebuildZone (zoneIndex);
+        notifyEditorOfZoneChange();
+        return;
+    }
+
     applyParameterToEngine (parameterID, newValue);
+}
+
+void TessarineAudioProcessor::notifyEditorOfZoneChange()
+{
+    // The host side may delete the editor on another thread; it does so under the callback lock.
+    const juce::ScopedLock sl (getCallbackLock());
+
+    if (auto* editor = dynamic_cast<TessarineAudioProcessorEditor*> (getActiveEditor()))
+        editor->sendChangeMessage();
 }
 
 void TessarineAudioProcessor::applyParameterToEngine (const juce::String& parameterID, float newValue)
 {
     using namespace ParameterIds;
+    auto& e = *engine;
+    constexpr auto relaxed = std::memory_order_relaxed;
 
-    if (parameterID == bypass)
-        engine->bypassed.store (newValue >= 0.5f, std::memory_order_relaxed);
+    const int i = parameterID.indexOf (zonePrefix);
+
+    if (i < 0)
+    {
+        if (parameterID == averaging)
+            e.averaging.store (newValue * 0.01f, relaxed);
+        else if (parameterID == solo)
+            e.soloZone.store (newValue >= 0.5f ? (int) getRawValue (selectZone) : -1, relaxed);
+        else if (parameterID == selectZone)
+        {
+            if (getRawValue (solo) != 0.0f)
+                e.soloZone.store ((int) newValue, relaxed);
+        }
+        else if (parameterID == bypass)
+            e.bypassed.store (newValue >= 0.5f, relaxed);
+        else if (parameterID == invert)
+            e.inverted.store (newValue >= 0.5f, relaxed);
+
+        return;
+    }
+
+    const int z = parameterID.substring (i + 4, i + 5).getIntValue() - 1;
+
+    if (! juce::isPositiveAndBelow (z, numZoneSlots))
+        return;
+
+    auto& zone = e.zoneSettings[(size_t) z];
+    const auto suffix = parameterID.substring (i + 5);
+
+    if (suffix == onsetGain)
+        zone.onsetGain.store (decibelsToGain (newValue), relaxed);
+    else if (suffix == sustainGain)
+        zone.sustainGain.store (decibelsToGain (newValue), relaxed);
+    else if (suffix == onsetLength)
+    {
+        onsetLengthMs[(size_t) z] = newValue;
+        updateOnsetLengths (z);
+    }
+    else if (suffix == pan)
+    {
+        // Half a turn over the dial's 0..359 degrees; Pan 0 is the angle pi, which the rotation
+        // applies as the identity.
+        const float pi = juce::MathConstants<float>::pi;
+        const float theta = (newValue * (1.0f / 360.0f) + 0.5f) * pi + pi / 2.0f;
+        float sine = 0.0f, cosine = 0.0f;
+        ::sincosf (theta, &sine, &cosine);
+        zone.rotCos.store (cosine, relaxed);
+        zone.rotSin.store (sine, relaxed);
+    }
+}
+
+float TessarineAudioProcessor::getRawValue (const juce::String& parameterID) const
+{
+    if (auto* raw = parameters.getRawParameterValue (parameterID))
+        return raw->load();
+
+    return 0.0f;
+}
+
+//==============================================================================
+juce::Point<float> TessarineAudioProcessor::getZonePoint (const juce::String& idPrefix) const
+{
+    return { getRawValue (idPrefix + "X"), getRawValue (idPrefix + "Y") };
+}
+
+ZoneRect TessarineAudioProcessor::getZoneRect (int zoneIndex) const
+{
+    const auto prefix = ParameterIds::zonePrefixFor (zoneIndex + 1);
+    const auto tl = getZonePoint (prefix + "tl");
+    const auto br = getZonePoint (prefix + "br");
+    return ZoneMap::getZoneRect (tl.x, tl.y, br.x, br.y);
+}
+
+void TessarineAudioProcessor::rebuildZone (int zoneIndex)
+{
+    if (! juce::isPositiveAndBelow (zoneIndex, ParameterIds::numZoneSlots))
+        return;
+
+    const juce::ScopedLock sl (processorLock);
+
+    const auto rect = getZoneRect (zoneIndex);
+    zoneMap.clearZonePlane (zoneIndex);
+
+    if ((float) zoneIndex < std::trunc (getRawValue (ParameterIds::numZones)))
+    {
+        const bool ellipse = getRawValue (ParameterIds::zone (zoneIndex + 1, ParameterIds::ellipse)) > 0.5f;
+        zoneMap.drawZoneIntoMap (rect, zoneIndex, ellipse);
+    }
+}
+
+void TessarineAudioProcessor::rebuildAllZones()
+{
+    // One lock per zone, so an audio block can run between two zones' redraws.
+    for (int z = 0; z < ParameterIds::numZoneSlots; ++z)
+        rebuildZone (z);
+}
+
+//==============================================================================
+float TessarineAudioProcessor::getParameterValue (const juce::String& parameterID) const
+{
+    auto* parameter = parameters.getParameter (parameterID);
+
+    if (parameter == nullptr)
+        return 0.0f;
+
+    return parameters.getParameterRange (parameterID).convertFrom0to1 (parameter->getValue());
+}
+
+void TessarineAudioProcessor::setParameterValue (const juce::String& parameterID, float value)
+{
+    auto* parameter = parameters.getParameter (parameterID);
+
+    if (parameter == nullptr)
+        return;
+
+    const float normalised = parameters.getParameterRange (parameterID).convertTo0to1 (value);
+
+    // The two steps of setValueNotifyingHost, without a change gesture around them.
+    parameter->setValue (normalised);
+    parameter->sendValueChangedMessageToListeners (normalised);
+}
+
+void TessarineAudioProcessor::deleteZone (int zoneIndex)
+{
+    using namespace ParameterIds;
+    const juce::String movedSuffixes[] = { onsetGain, sustainGain, onsetLength, pan, lock, ellipse };
+
+    for (int m = zoneIndex + 1; m <= 7; ++m)
+        for (const auto& suffix : movedSuffixes)
+            setParameterValue (zone (m, suffix), getParameterValue (zone (m + 1, suffix)));
 }
 
 void TessarineAudioProcessor::updateOnsetLengths (int zoneIndex)

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "processor/SpectralEngine.h"
+#include "processor/ZoneMap.h"
 
 #include <array>
 #include <atomic>
@@ -49,11 +50,24 @@ public:
     // Recomputes the cross-fade length in frames of one zone, or of all eight for -1.
     void updateOnsetLengths (int zoneIndex);
 
+    // Zone geometry: corners from the parameters, raster planes redrawn under processorLock.
+    juce::Point<float> getZonePoint (const juce::String& idPrefix) const;
+    ZoneRect getZoneRect (int zoneIndex) const;
+    void rebuildZone (int zoneIndex);
+    void rebuildAllZones();
+
+    // The editor's services: a parameter in its own units by ID (0 for a name that is no parameter),
+    // a complete parameter change by ID, and moving the settings of later zones down one place.
+    float getParameterValue (const juce::String& parameterID) const;
+    void setParameterValue (const juce::String& parameterID, float value);
+    void deleteZone (int zoneIndex);
+
     // Decibels to linear gain: -100 dB and below is silence.
     static float decibelsToGain (float decibels) noexcept;
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
+    ZoneMap zoneMap;
     std::unique_ptr<SpectralEngine> engine;
     juce::NormalisableRange<float> gainRange;
     juce::CriticalSection processorLock;
@@ -68,6 +82,8 @@ private:
     void notifyAllParameters();
     void applyParameterToEngine (const juce::String& parameterID, float newValue);
     void processWithEngine (juce::AudioBuffer<float>& buffer, bool forceBypass);
+    void notifyEditorOfZoneChange();
+    float getRawValue (const juce::String& parameterID) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessarineAudioProcessor)
 };
