@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/JuceTestSupport.h"
 #include "tests/TestHelpers.h"
 
 using namespace TestHelpers;
@@ -104,25 +105,7 @@ TEST (Processor, LatencyFollowsTheRateAndIsReportedOnlyWhenItChanges)
 TEST (Processor, AcceptsMonoAndStereoOnly)
 {
     TessarineAudioProcessor p;
-    using Set = juce::AudioChannelSet;
-
-    struct { Set in, out; bool ok; } cases[] = {
-        { Set::mono(), Set::mono(), true },
-        { Set::stereo(), Set::stereo(), true },
-        { Set::mono(), Set::stereo(), false },
-        { Set::stereo(), Set::mono(), false },
-        { Set::disabled(), Set::stereo(), false },
-        { Set::create5point1(), Set::create5point1(), false },
-        { Set::quadraphonic(), Set::quadraphonic(), false },
-    };
-
-    for (const auto& c : cases)
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (c.in);
-        layout.outputBuses.add (c.out);
-        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.ok) << c.in.getDescription() << " -> " << c.out.getDescription();
-    }
+    JuceTestSupport::expectOnlyMonoAndStereoAccepted (p);
 }
 
 TEST (Processor, BypassParameterDelaysTheInputByFrameLenPlusOne)

@@ -1,23 +1,8 @@
-#include <gtest/gtest.h>
-#include <juce_events/juce_events.h>
-
-namespace
-{
-    // Processors and editors need the message manager; one initialiser serves the whole process.
-    class JuceEnvironment  : public ::testing::Environment
-    {
-    public:
-        void SetUp() override       { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-        void TearDown() override    { initialiser.reset(); }
-
-    private:
-        std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
-    };
-}
+#include "tests/JuceTestSupport.h"
 
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
+    ::testing::AddGlobalTestEnvironment (new JuceTestSupport::Environment());
     return RUN_ALL_TESTS();
 }

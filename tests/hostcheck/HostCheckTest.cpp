@@ -1,18 +1,7 @@
-#include <gtest/gtest.h>
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "tests/JuceTestSupport.h"
 
 namespace
 {
-    class JuceEnvironment  : public ::testing::Environment
-    {
-    public:
-        void SetUp() override       { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-        void TearDown() override    { initialiser.reset(); }
-
-    private:
-        std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
-    };
-
     std::unique_ptr<juce::AudioPluginInstance> loadBundle (double rate = 44100.0, int blockSize = 512)
     {
         juce::VST3PluginFormat format;
@@ -135,24 +124,8 @@ TEST (Vst3Bundle, AcceptsMonoAndStereoAndRefusesTheRest)
 {
     auto instance = loadBundle();
     ASSERT_NE (instance, nullptr);
-    using Set = juce::AudioChannelSet;
-
-    struct { Set in, out; bool ok; } cases[] = {
-        { Set::mono(), Set::mono(), true },
-        { Set::stereo(), Set::stereo(), true },
-        { Set::mono(), Set::stereo(), false },
-        { Set::stereo(), Set::mono(), false },
-        { Set::create5point1(), Set::create5point1(), false },
-    };
-
-    for (const auto& c : cases)
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (c.in);
-        layout.outputBuses.add (c.out);
-        EXPECT_EQ (instance->checkBusesLayoutSupported (layout), c.ok)
-            << c.in.getDescription() << " -> " << c.out.getDescription();
-    }
+    // A VST3 host cannot propose a disabled main input, so that case is the processor test's alone.
+    JuceTestSupport::expectOnlyMonoAndStereoAccepted (*instance, false);
 }
 
 TEST (Vst3Bundle, BypassedAudioIsDelayedByFrameLenPlusOne)
@@ -195,6 +168,6 @@ TEST (Vst3Bundle, BypassedAudioIsDelayedByFrameLenPlusOne)
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
+    ::testing::AddGlobalTestEnvironment (new JuceTestSupport::Environment());
     return RUN_ALL_TESTS();
 }
