@@ -1,4 +1,5 @@
 #include "processor/SpectralEngine.h"
+#include "processor/HartleyTransform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,6 +68,7 @@ void SpectralEngine::releaseBuffers()
     }
 
     binZone.release();
+    transform.reset();
 }
 
 void SpectralEngine::setup (float newSampleRate, int newOversampling)
@@ -81,6 +83,7 @@ void SpectralEngine::setup (float newSampleRate, int newOversampling)
     transformSize = 8192;
     binCount = 4096;
 
+    transform = std::make_unique<HartleyTransform> (transformSize);
     displayWriteIndex.store (0, std::memory_order_release);
     hopsPerFrame = 4.0f;
     hopFraction = 0.25f;

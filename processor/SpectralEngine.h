@@ -8,6 +8,7 @@
 #include <memory>
 
 class TessarineAudioProcessor;
+class HartleyTransform;
 
 // A zone's sound settings in engine units. Written by the parameter dispatch on whatever thread
 // delivers a change, read by the audio thread at its next use: each value is read whole, but a
@@ -117,6 +118,8 @@ public:
     EngineBuffer<float> sumRatio;
     EngineBuffer<int32_t> onsetCounter;
     EngineBuffer<const ZoneSettings*> binZone;
+
+    std::unique_ptr<HartleyTransform> transform;
 
     // The display's render thread reads these without a lock, so they live as long as the engine:
     // setup only zeroes them and never frees or moves them.

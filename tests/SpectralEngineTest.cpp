@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/TestHelpers.h"
+#include "processor/HartleyTransform.h"
 
 #include <cmath>
 #include <limits>
@@ -45,6 +46,9 @@ TEST_F (EngineFixture, DerivedSizesFollowTheRate)
         EXPECT_EQ (engine.oversampling * engine.frameLen, engine.transformSize);
         EXPECT_FLOAT_EQ (engine.binHz, c.rate / 8192.0f);
         EXPECT_EQ (engine.synthesisScale, 1.0f / 16384.0f);
+        ASSERT_NE (engine.transform, nullptr);
+        EXPECT_EQ (engine.transform->size, 8192);
+        EXPECT_EQ (engine.transform->halfSize, 4096);
     }
 }
 
