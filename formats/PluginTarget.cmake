@@ -31,13 +31,11 @@ juce_add_plugin(Tessarine
     VST3_CATEGORIES Fx Analyzer EQ Filter Mastering Spatial
     VST2_CATEGORY kPlugCategEffect)
 
-target_sources(Tessarine PRIVATE
-    ${CMAKE_SOURCE_DIR}/processor/TessarineAudioProcessor.cpp
-    ${CMAKE_SOURCE_DIR}/processor/ParameterIds.cpp
-    ${CMAKE_SOURCE_DIR}/processor/SpectralEngine.cpp
-    ${CMAKE_SOURCE_DIR}/processor/HartleyTransform.cpp
-    ${CMAKE_SOURCE_DIR}/processor/ZoneMap.cpp
-    ${CMAKE_SOURCE_DIR}/editor/TessarineAudioProcessorEditor.cpp)
+file(GLOB TESSARINE_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/processor/*.cpp
+    ${CMAKE_SOURCE_DIR}/editor/*.cpp)
+
+target_sources(Tessarine PRIVATE ${TESSARINE_SOURCES})
 
 target_include_directories(Tessarine PUBLIC ${CMAKE_SOURCE_DIR})
 
