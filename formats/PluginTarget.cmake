@@ -1,7 +1,10 @@
 # The plug-in target: identity, formats and the shared code every format wrapper links.
 # Tests and benchmarks link the same shared-code library, so JUCE is compiled once.
 
-set(TESSARINE_FORMATS VST3)
+set(TESSARINE_FORMATS VST3 VST)
+
+# The VST 2.4 interface is Debian's fst-dev; formats/vst2 gives its headers the names JUCE's wrapper includes.
+juce_set_vst2_sdk_path(${CMAKE_SOURCE_DIR}/formats/vst2)
 
 # Images, font and shader sources are embedded: the plug-in reads no file of its own.
 file(GLOB TESSARINE_RESOURCE_FILES CONFIGURE_DEPENDS
