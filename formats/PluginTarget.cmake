@@ -36,7 +36,13 @@ target_sources(Tessarine PRIVATE
     ${CMAKE_SOURCE_DIR}/processor/ParameterIds.cpp
     ${CMAKE_SOURCE_DIR}/processor/SpectralEngine.cpp
     ${CMAKE_SOURCE_DIR}/processor/ZoneMap.cpp
-    ${CMAKE_SOURCE_DIR}/editor/TessarineAudioProcessorEditor.cpp)
+    ${CMAKE_SOURCE_DIR}/editor/TessarineAudioProcessorEditor.cpp
+    ${CMAKE_SOURCE_DIR}/editor/InfoPanel.cpp
+    ${CMAKE_SOURCE_DIR}/editor/PointBuffer.cpp
+    ${CMAKE_SOURCE_DIR}/editor/PointCloud.cpp
+    ${CMAKE_SOURCE_DIR}/editor/BorderQuad.cpp
+    ${CMAKE_SOURCE_DIR}/editor/GL_MainPanel.cpp
+    ${CMAKE_SOURCE_DIR}/editor/ZonePanel.cpp)
 
 target_include_directories(Tessarine PUBLIC ${CMAKE_SOURCE_DIR})
 
