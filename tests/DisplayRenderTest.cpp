@@ -5,6 +5,7 @@
 
 #include "editor/GL_MainPanel.h"
 #include "tests/TestHelpers.h"
+#include "tests/XTestSupport.h"
 
 #include <BinaryData.h>
 
@@ -48,14 +49,6 @@ namespace
 
         void renderOpenGL() override
         {
-            if (captureFrontBuffer && captureArmed)
-            {
-                // The front buffer holds the last frame as shown, overlays composited.
-                glReadBuffer (GL_FRONT);
-                storeCapture();
-                glReadBuffer (GL_BACK);
-            }
-
             GL_MainPanel::renderOpenGL();
 
             const int frame = ++framesDrawn;
@@ -63,11 +56,8 @@ namespace
             if (frame == hookFrame && afterFrame)
                 afterFrame (*this);
 
-            if (! captureFrontBuffer && frame >= captureFrame && captureArmed)
+            if (frame >= captureFrame && captureArmed)
                 storeCapture();
-
-            if (captureFrontBuffer && frame >= captureFrame)
-                captureArmed = true;
         }
 
         void storeCapture()
@@ -82,7 +72,6 @@ namespace
         // Set before the panel is shown.
         int captureFrame = 3;
         int hookFrame = 2;
-        bool captureFrontBuffer = false;
         std::function<void (CapturingPanel&)> afterFrame;
 
         std::atomic<int> framesDrawn { 0 };
@@ -440,4 +429,141 @@ TEST_F (DisplayRender, DestroyedWhileRendering)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50 * round);
         panel.reset();
     }
+}
+
+namespace
+{
+    // A frame that looks like a mix: bass in the centre, a chord to the left, a voice just right of
+    // centre, a pad to the right, hi-hats further right, and a noise floor everywhere.
+    std::vector<DisplayPoint> musicLikeFrame()
+    {
+        std::mt19937 random (11);
+        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+        constexpr float binHz = 44100.0f * 4.0f / 8192.0f;
+        auto rowOf = [] (float hz) { return juce::jlimit (0.0f, 511.0f, 45.088234f * (std::log2 (hz / 440.0f) + 5.75f)); };
+
+        std::vector<DisplayPoint> frame (4096);
+
+        for (size_t i = 0; i < frame.size(); ++i)
+        {
+            const float hz = juce::jmax (1.0f, (float) i * binHz);
+            frame[i] = { unit (random) * 2.0f - 1.0f, hz >= 22050.0f ? 512.0f : rowOf (hz),
+                         0.3f + 3.0f * unit (random) * unit (random), (int32_t) (unit (random) * 12.0f) };
+        }
+
+        auto addPartials = [&] (float f0, int count, float pan, float spread, float level, int ageFrom, int ageTo)
+        {
+            for (int h = 1; h <= count; ++h)
+            {
+                const float hz = f0 * (float) h;
+                const int bin = juce::roundToInt (hz / binHz);
+
+                for (int k = bin - 1; k <= bin + 1; ++k)
+                {
+                    if (k < 1 || k >= 1024)
+                        continue;
+
+                    auto& point = frame[(size_t) k];
+                    point.pan = juce::jlimit (-1.0f, 1.0f, pan + spread * (unit (random) * 2.0f - 1.0f));
+                    point.row = rowOf (hz * (1.0f + 0.004f * (unit (random) - 0.5f)));
+                    point.amplitude = level / std::pow ((float) h, 1.1f) * (k == bin ? 1.0f : 0.3f);
+                    point.age = ageFrom + (int32_t) (unit (random) * (float) (ageTo - ageFrom + 1));
+                }
+            }
+        };
+
+        addPartials (55.0f, 10, 0.0f, 0.04f, 600.0f, 6, 9);                 // bass
+        addPartials (82.41f, 6, -0.05f, 0.05f, 300.0f, 0, 0);               // a fresh bass note
+        for (float f0 : { 261.63f, 329.63f, 392.0f })
+            addPartials (f0, 12, -0.4f, 0.06f, 160.0f, 2, 4);                // piano chord
+        addPartials (220.0f, 24, 0.08f, 0.03f, 120.0f, -1, 1);               // voice, fresh onsets
+        for (float f0 : { 146.83f, 185.0f, 277.18f })
+            addPartials (f0, 10, 0.5f, 0.12f, 40.0f, 7, 10);                 // pad
+
+        for (int k = (int) (6000.0f / binHz); k < (int) (16000.0f / binHz); k += 2)
+        {
+            auto& point = frame[(size_t) k];
+            point.pan = juce::jlimit (-1.0f, 1.0f, 0.6f + 0.3f * (unit (random) * 2.0f - 1.0f));
+            point.amplitude = 1.5f + 14.0f * unit (random) * unit (random);
+            point.age = (int32_t) (unit (random) * 6.0f);
+        }
+
+        return frame;
+    }
+}
+
+// Renders the display for a person to look at: run with --gtest_also_run_disabled_tests and
+// TESSARINE_SCREENSHOT_DIR naming a folder.
+TEST_F (DisplayRender, DISABLED_Screenshots)
+{
+    const auto folder = juce::File (juce::SystemStats::getEnvironmentVariable (
+        "TESSARINE_SCREENSHOT_DIR", juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName()));
+    folder.createDirectory();
+
+    publish (*processor.engine, 1, musicLikeFrame());
+
+    auto save = [&folder] (const juce::Image& image, const juce::String& name)
+    {
+        juce::FileOutputStream out (folder.getChildFile (name));
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    };
+
+    for (int side : { 712, 474 })
+    {
+        for (bool withHelp : { false, true })
+        {
+            auto panel = makePanel();
+            panel->helpOverlay.infoScale = (float) side / 712.0f;
+
+            if (withHelp)
+            {
+                panel->setSize (side, side);
+                panel->helpOverlay.setHelpText ("parZ1SustainGain");
+                panel->helpOverlay.setVisible (true);
+            }
+
+            const auto name = "display-" + juce::String (side) + (withHelp ? "-help" : "");
+            save (render (*panel, side), name + "-gl.png");
+
+            // What the window shows, the overlays composited over the drawn frame.
+            const int shownFrame = panel->framesDrawn + 5;
+            ASSERT_TRUE (pumpUntil ([&] { return panel->framesDrawn >= shownFrame; }));
+
+            std::vector<uint32_t> shown;
+            ASSERT_TRUE (XTestSupport::readWindow ((unsigned long) (juce::pointer_sized_uint) panel->getPeer()->getNativeHandle(),
+                                                   side, side, shown));
+
+            juce::Image window (juce::Image::RGB, side, side, false, juce::SoftwareImageType());
+
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x)
+                    window.setPixelAt (x, y, juce::Colour ((juce::uint32) (0xff000000u | shown[(size_t) (y * side + x)])));
+
+            save (window, name + ".png");
+        }
+    }
+}
+
+TEST_F (DisplayRender, RenderingScaleTwoFillsTheFramebuffer)
+{
+    // 356 component pixels at scale 2: a 712-pixel framebuffer, with the border filling it and
+    // the points in the same inner viewport as a 712-pixel panel at scale 1.
+    juce::Desktop::getInstance().setGlobalScaleFactor (2.0f);
+    publish (*processor.engine, 0, { whitePoint, bluePoint });
+
+    auto panel = makePanel();
+    const auto image = render (*panel, 356);
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+
+    ASSERT_EQ (image.getWidth(), 712);
+    EXPECT_THAT (pixel (image, pointCentre (whitePoint.pan, whitePoint.row)), IsNear ((Rgb { 255, 255, 255 }), 25));
+    EXPECT_THAT (pixel (image, pointCentre (bluePoint.pan, bluePoint.row)), IsNear ((Rgb { 19, 19, 255 }), 25));
+    EXPECT_THAT (pixel (image, { 6, 356 }), IsNear (frameGrey, 4));
+    EXPECT_THAT (pixel (image, { 705, 356 }), IsNear (frameGrey, 4));
+
+    // Point sizes are in framebuffer pixels: half the panel, half the sprite (50 pixels).
+    EXPECT_THAT (pixel (image, pointCentre (whitePoint.pan, whitePoint.row) + juce::Point<int> (0, 30)), IsNear (field, 2));
 }
