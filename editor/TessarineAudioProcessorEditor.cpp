@@ -5,9 +5,13 @@ TessarineAudioProcessorEditor::TessarineAudioProcessorEditor (TessarineAudioProc
     : juce::AudioProcessorEditor (p), processor (p)
 {
     setSize (682, 533);
+    processor.setOpenEditor (this);
 }
 
-TessarineAudioProcessorEditor::~TessarineAudioProcessorEditor() = default;
+TessarineAudioProcessorEditor::~TessarineAudioProcessorEditor()
+{
+    processor.setOpenEditor (nullptr);
+}
 
 void TessarineAudioProcessorEditor::paint (juce::Graphics& g)
 {

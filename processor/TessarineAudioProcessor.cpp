@@ -56,7 +56,8 @@ TessarineAudioProcessor::TessarineAudioProcessor()
       gainRange (makeGainRange())
 {
     uiHeight = 0;
-    onsetLengthMs.fill (1.0f);
+    for (auto& ms : onsetLengthMs)
+        ms = 1.0f;
 
     engine = std::make_unique<SpectralEngine> (*this);
 
@@ -272,11 +273,18 @@ void TessarineAudioProcessor::parameterChanged (const juce::String& parameterID,
 
 void TessarineAudioProcessor::notifyEditorOfZoneChange()
 {
-    // The host side may delete the editor on another thread; it does so under the callback lock.
-    const juce::ScopedLock sl (getCallbackLock());
+    // Zone edits arrive on any thread while the host may close the editor on the message thread:
+    // the message is posted under the lock the editor takes to unregister.
+    const juce::ScopedLock sl (openEditorLock);
 
-    if (auto* editor = dynamic_cast<TessarineAudioProcessorEditor*> (getActiveEditor()))
-        editor->sendChangeMessage();
+    if (openEditor != nullptr)
+        openEditor->sendChangeMessage();
+}
+
+void TessarineAudioProcessor::setOpenEditor (TessarineAudioProcessorEditor* editor)
+{
+    const juce::ScopedLock sl (openEditorLock);
+    openEditor = editor;
 }
 
 void TessarineAudioProcessor::applyParameterToEngine (const juce::String& parameterID, float newValue)
@@ -330,7 +338,12 @@ void TessarineAudioProcessor::applyParameterToEngine (const juce::String& parame
         const float pi = juce::MathConstants<float>::pi;
         const float theta = (newValue * (1.0f / 360.0f) + 0.5f) * pi + pi / 2.0f;
         float sine = 0.0f, cosine = 0.0f;
+       #if defined (__GLIBC__)
         ::sincosf (theta, &sine, &cosine);
+       #else
+        sine = std::sin (theta);
+        cosine = std::cos (theta);
+       #endif
         zone.rotCos.store (cosine, relaxed);
         zone.rotSin.store (sine, relaxed);
     }
@@ -412,6 +425,9 @@ void TessarineAudioProcessor::deleteZone (int zoneIndex)
     using namespace ParameterIds;
     const juce::String movedSuffixes[] = { onsetGain, sustainGain, onsetLength, pan, lock, ellipse };
 
+    if (zoneIndex < 0)
+        return;
+
     for (int m = zoneIndex + 1; m <= 7; ++m)
         for (const auto& suffix : movedSuffixes)
             setParameterValue (zone (m, suffix), getParameterValue (zone (m + 1, suffix)));
@@ -419,6 +435,10 @@ void TessarineAudioProcessor::deleteZone (int zoneIndex)
 
 void TessarineAudioProcessor::updateOnsetLengths (int zoneIndex)
 {
+    // The engine's rate and hop size change together inside its setup, which may run on another
+    // thread: read them as one pair.
+    const juce::ScopedLock sl (engine->engineLock);
+
     float rate = engine->sampleRate;
 
     if (rate == 0.0f)

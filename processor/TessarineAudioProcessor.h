@@ -9,6 +9,8 @@
 #include <atomic>
 #include <memory>
 
+class TessarineAudioProcessorEditor;
+
 class TessarineAudioProcessor  : public juce::AudioProcessor,
                                  public juce::AudioProcessorValueTreeState::Listener
 {
@@ -62,6 +64,10 @@ public:
     void setParameterValue (const juce::String& parameterID, float value);
     void deleteZone (int zoneIndex);
 
+    // The editor registers itself for the change messages of zone edits, which may come from any
+    // thread; it unregisters first thing when it is destroyed, so no message reaches a freed editor.
+    void setOpenEditor (TessarineAudioProcessorEditor* editor);
+
     // Decibels to linear gain: -100 dB and below is silence.
     static float decibelsToGain (float decibels) noexcept;
 
@@ -72,7 +78,7 @@ public:
     juce::NormalisableRange<float> gainRange;
     juce::CriticalSection processorLock;
     std::atomic<int> uiHeight { 0 };
-    std::array<float, 8> onsetLengthMs;
+    std::array<std::atomic<float>, 8> onsetLengthMs;
 
     // How many parameter changes have reached the dispatch since construction.
     std::atomic<int> parameterChangesDispatched { 0 };
@@ -83,6 +89,9 @@ private:
     void applyParameterToEngine (const juce::String& parameterID, float newValue);
     void processWithEngine (juce::AudioBuffer<float>& buffer, bool forceBypass);
     void notifyEditorOfZoneChange();
+
+    juce::CriticalSection openEditorLock;
+    TessarineAudioProcessorEditor* openEditor = nullptr;
     float getRawValue (const juce::String& parameterID) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessarineAudioProcessor)

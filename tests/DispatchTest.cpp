@@ -3,7 +3,9 @@
 #include "tests/TestHelpers.h"
 #include "editor/TessarineAudioProcessorEditor.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 using namespace TestHelpers;
 
@@ -49,7 +51,7 @@ TEST_F (DispatchFixture, ConstructionLeavesEveryEngineSettingAtItsDefault)
         EXPECT_EQ (zone (z).onsetLengthFrames.load(), 17.2265625f);
         EXPECT_NEAR (zone (z).rotCos.load(), -1.0f, 1.0e-6f);
         EXPECT_NEAR (zone (z).rotSin.load(), 0.0f, 1.0e-6f);
-        EXPECT_EQ (p.onsetLengthMs[(size_t) z], 200.0f);
+        EXPECT_EQ (p.onsetLengthMs[(size_t) z].load(), 200.0f);
     }
 
     expectWithinOneStep (e.averaging.load(), 0.8f);
@@ -240,11 +242,62 @@ TEST_F (DispatchFixture, GeometryChangesPostAChangeMessageOnlyToAnOpenEditor)
     EXPECT_EQ (counter.count, 1) << "change messages coalesce; only geometry sends them";
 
     set ("parZ1OnsetGain", -6.0f);
+    set ("parZ1Lock", 0.0f);
+    set ("parZ1Pan", 90.0f);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (counter.count, 1);
+    EXPECT_EQ (counter.count, 1) << "gains, Lock and Pan send no change message";
+
+    // A geometry change from another thread (host automation) is posted to the message thread too.
+    std::thread automation ([this] { set ("parZ1brX", 0.9f); });
+    automation.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (counter.count, 2);
 
     ours->removeChangeListener (&counter);
     p.editorBeingDeleted (editor.get());
+    editor.reset();
+
+    // Once the editor is gone, geometry changes post nothing and touch nothing of it.
+    set ("parZ1tlX", 0.3f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
+TEST_F (DispatchFixture, ZoneRedrawsWaitForTheRunningAudioBlock)
+{
+    // The audio thread holds processorLock for a whole block; a redraw must not run inside it.
+    std::atomic<bool> locked { false }, release { false };
+    std::thread audio ([&]
+    {
+        const juce::ScopedLock sl (p.processorLock);
+        locked = true;
+        while (! release)
+            std::this_thread::yield();
+    });
+
+    while (! locked)
+        std::this_thread::yield();
+
+    std::atomic<bool> redrawn { false };
+    std::thread edit ([&]
+    {
+        set ("parNumZones", 2);
+        set ("parZ2brX", 0.5f);
+        set ("parZ2brY", 0.5f);
+        redrawn = true;
+    });
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    EXPECT_FALSE (redrawn.load()) << "the redraw ran while the block held the lock";
+    EXPECT_EQ (countCells (0x02), 0);
+
+    release = true;
+    audio.join();
+    edit.join();
+    EXPECT_GT (countCells (0x02), 0);
+
+    // Every way out of a redraw leaves the lock: another thread can take it at once.
+    std::thread other ([&] { EXPECT_TRUE (p.processorLock.tryEnter()); p.processorLock.exit(); });
+    other.join();
 }
 
 //==============================================================================
