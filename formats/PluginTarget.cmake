@@ -36,7 +36,11 @@ target_sources(Tessarine PRIVATE
     ${CMAKE_SOURCE_DIR}/processor/ParameterIds.cpp
     ${CMAKE_SOURCE_DIR}/processor/SpectralEngine.cpp
     ${CMAKE_SOURCE_DIR}/processor/ZoneMap.cpp
-    ${CMAKE_SOURCE_DIR}/editor/TessarineAudioProcessorEditor.cpp)
+    ${CMAKE_SOURCE_DIR}/editor/TessarineAudioProcessorEditor.cpp
+    ${CMAKE_SOURCE_DIR}/editor/SnapSlider.cpp
+    ${CMAKE_SOURCE_DIR}/editor/RotaryTick.cpp
+    ${CMAKE_SOURCE_DIR}/editor/SliderLookAndFeel.cpp
+    ${CMAKE_SOURCE_DIR}/editor/ComboImageLookAndFeel.cpp)
 
 target_include_directories(Tessarine PUBLIC ${CMAKE_SOURCE_DIR})
 
