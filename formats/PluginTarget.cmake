@@ -40,7 +40,13 @@ target_sources(Tessarine PRIVATE
     ${CMAKE_SOURCE_DIR}/editor/SnapSlider.cpp
     ${CMAKE_SOURCE_DIR}/editor/RotaryTick.cpp
     ${CMAKE_SOURCE_DIR}/editor/SliderLookAndFeel.cpp
-    ${CMAKE_SOURCE_DIR}/editor/ComboImageLookAndFeel.cpp)
+    ${CMAKE_SOURCE_DIR}/editor/ComboImageLookAndFeel.cpp
+    ${CMAKE_SOURCE_DIR}/editor/InfoPanel.cpp
+    ${CMAKE_SOURCE_DIR}/editor/PointBuffer.cpp
+    ${CMAKE_SOURCE_DIR}/editor/PointCloud.cpp
+    ${CMAKE_SOURCE_DIR}/editor/BorderQuad.cpp
+    ${CMAKE_SOURCE_DIR}/editor/GL_MainPanel.cpp
+    ${CMAKE_SOURCE_DIR}/editor/ZonePanel.cpp)
 
 target_include_directories(Tessarine PUBLIC ${CMAKE_SOURCE_DIR})
 

@@ -1,0 +1,112 @@
+#include "editor/PointBuffer.h"
+#include "processor/ParameterIds.h"
+#include "processor/TessarineAudioProcessor.h"
+
+#include <cmath>
+
+using namespace juce::gl;
+
+namespace
+{
+    constexpr int recordsPerFrame = 4096;
+}
+
+PointBuffer::PointBuffer (juce::OpenGLExtensionFunctions& functions, TessarineAudioProcessor* p)
+    : processor (p),
+      ageColours (defaultAgeColours()),
+      glFunctions (&functions)
+{
+    if (processor != nullptr)
+        intensityValue = processor->parameters.getRawParameterValue (ParameterIds::intensity);
+
+    // A frame never yields more vertices than it has records: reserving them now keeps the render
+    // thread from allocating in every later frame.
+    vertices.reserve ((size_t) recordsPerFrame);
+
+    glFunctions->glGenBuffers (1, &vertexBuffer);
+    glFunctions->glBindBuffer (GL_ARRAY_BUFFER, vertexBuffer);
+
+    buildPointVertices();
+    uploadVertices();
+}
+
+PointBuffer::~PointBuffer()
+{
+    if (vertexBuffer != 0)
+        glFunctions->glDeleteBuffers (1, &vertexBuffer);
+}
+
+const PointBuffer::AgeColourTable& PointBuffer::defaultAgeColours() noexcept
+{
+    // A fresh onset shows white and fades through yellow, orange and red to magenta, violet and blue.
+    static const AgeColourTable table {{
+        { 0.0f,  0.0f,  1.0f },    // age 9
+        { 0.5f,  0.0f,  1.0f },
+        { 1.0f,  0.0f,  1.0f },
+        { 1.0f,  0.0f,  0.5f },
+        { 1.0f,  0.25f, 0.0f },
+        { 1.0f,  0.5f,  0.0f },
+        { 1.0f,  0.75f, 0.0f },
+        { 1.0f,  1.0f,  0.0f },
+        { 1.0f,  1.0f,  0.5f },
+        { 1.0f,  1.0f,  1.0f },    // age 0
+    }};
+
+    return table;
+}
+
+int PointBuffer::newestFrameIndex (const SpectralEngine& engine) noexcept
+{
+    // Acquire pairs with the engine's release store: the records of the frame behind the index are
+    // all visible once the index is.
+    return (engine.displayWriteIndex.load (std::memory_order_acquire) - 1) & (SpectralEngine::numDisplayFrames - 1);
+}
+
+void PointBuffer::fillVertices (std::vector<PointVertex>& out, const DisplayPoint* frame, int numRecords,
+                                float intensity, const AgeColourTable& colours)
+{
+    out.clear();
+
+    if (frame == nullptr)
+        return;
+
+    for (int i = 0; i < numRecords; ++i)
+    {
+        const auto& point = frame[i];
+
+        // Row 512 marks a bin whose frequency lies at or above 22050 Hz: off the display.
+        if (point.row >= 512.0f)
+            continue;
+
+        if (! (point.amplitude > 0.01f))
+            continue;
+
+        const float f = std::log10 (point.amplitude) * intensity;
+        const int age = juce::jlimit (0, 9, (int) point.age);
+        const auto& colour = colours[(size_t) (9 - age)];
+
+        out.push_back ({ point.pan, (point.row - 255.0f) * 0.00390625f, 1.0f,
+                         colour[0] * f, colour[1] * f, colour[2] * f, f });
+    }
+}
+
+void PointBuffer::buildPointVertices()
+{
+    vertices.clear();
+
+    if (processor == nullptr || processor->engine == nullptr)
+        return;
+
+    const float intensity = intensityValue != nullptr ? intensityValue->load (std::memory_order_relaxed) : 0.0f;
+    auto& engine = *processor->engine;
+    const DisplayPoint* frame = engine.displayFrames[(size_t) newestFrameIndex (engine)];
+
+    fillVertices (vertices, frame, juce::jmin (engine.binCount, recordsPerFrame), intensity, ageColours);
+}
+
+void PointBuffer::uploadVertices()
+{
+    glFunctions->glBindBuffer (GL_ARRAY_BUFFER, vertexBuffer);
+    glFunctions->glBufferData (GL_ARRAY_BUFFER, (GLsizeiptr) (vertices.size() * sizeof (PointVertex)),
+                               vertices.data(), GL_DYNAMIC_DRAW);
+}
