@@ -394,6 +394,64 @@ TEST_F (EditorTest, OpeningNotificationsLeaveOnlyAHiddenPopupBehind)
     EXPECT_FALSE (e.valuePopup.isVisible());
 }
 
+namespace
+{
+    // A left-button press at `down` on a control, then a drag to `to`, in the control's own coordinates.
+    void drag (juce::Component& c, juce::Point<float> down, juce::Point<float> to)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+        auto event = [&] (juce::Point<float> position, bool dragged) -> juce::MouseEvent
+        {
+            return { juce::Desktop::getInstance().getMainMouseSource(), position, left,
+                     juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                     &c, &c, now, down, now, 1, dragged };
+        };
+
+        c.mouseDown (event (down, false));
+
+        if (to != down)
+            c.mouseDrag (event (to, true));
+
+        c.mouseUp (event (to, to != down));
+    }
+}
+
+TEST_F (EditorTest, LinearSlidersMoveByTheDistanceDraggedNotToTheClick)
+{
+    processor.uiHeight = 800;
+    auto& e = open();
+    auto& slider = e.pointSizeSlider;      // 40 .. 200, linear, 100 by default
+    ASSERT_EQ (slider.getValue(), 100.0);
+
+    drag (slider, { 150.0f, 17.0f }, { 150.0f, 17.0f });
+    EXPECT_EQ (slider.getValue(), 100.0);
+
+    // 250 pixels span the whole range: 125 pixels are half of it, from wherever the drag starts.
+    drag (slider, { 150.0f, 17.0f }, { 275.0f, 17.0f });
+    EXPECT_EQ (slider.getValue(), 180.0);
+    EXPECT_FLOAT_EQ (processor.getParameterValue ("parPointSize"), 180.0f);
+
+    drag (slider, { 10.0f, 17.0f }, { 400.0f, 17.0f });
+    EXPECT_EQ (slider.getValue(), 200.0);
+}
+
+TEST_F (EditorTest, LimitedDialsStopAtTheirEndsAndPanWrapsAround)
+{
+    processor.uiHeight = 800;
+    auto& e = open();
+
+    // Upward and rightward drags add up; 250 pixels span the range.
+    auto& gain = e.onsetGainDials[0];
+    drag (gain, { 50.0f, 50.0f }, { 50.0f, -450.0f });
+    EXPECT_EQ (gain.getValue(), gain.getMaximum());
+
+    auto& pan = e.panDials[0];              // 0 .. 359 degrees, at 0
+    drag (pan, { 50.0f, 50.0f }, { 60.0f, -200.0f });
+    EXPECT_NEAR (pan.getValue(), 0.04 * 359.0, 1.0);    // 260 px: one turn and 4 % more
+    EXPECT_NEAR (processor.getParameterValue ("parZ1Pan"), 14.0f, 1.0f);
+}
+
 //==============================================================================
 TEST_F (EditorTest, AllZoneControlsShowUntilTheSelectorsFirstNotification)
 {

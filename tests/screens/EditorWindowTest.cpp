@@ -337,6 +337,31 @@ TEST_F (EditorWindowTest, ShowsBackgroundControlsAndLiveDisplayAtThreeSizes)
     EXPECT_TRUE (e.displayPanel->helpOverlay.isVisible());
 }
 
+TEST_F (EditorWindowTest, ClosingTheEditorClosesAnOpenZoneMenu)
+{
+    auto& e = open();
+    pump (300);
+
+    auto& desktop = juce::Desktop::getInstance();
+    const auto windowsBefore = desktop.getNumComponents();
+
+    // A menu closes itself when no component of the process has the focus; without a window manager
+    // nobody hands it out, so the selector takes it as a click would.
+    e.toFront (true);
+    e.zoneSelector.grabKeyboardFocus();
+    e.zoneSelector.showPopup();
+    pump (300);
+    ASSERT_GT (desktop.getNumComponents(), windowsBefore);
+
+    // The menu draws with the editor's picture look; it must not outlive the editor.
+    const auto menuShot = grabComponent (e);
+    keep (menuShot, "editor_682x533_menu");
+
+    close();
+    pump (300);
+    EXPECT_EQ (desktop.getNumComponents(), 0);
+}
+
 TEST_F (EditorWindowTest, OpensAndClosesAHundredTimesWhileAudioRuns)
 {
     setUpThreeZones (processor);
