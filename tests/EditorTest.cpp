@@ -247,7 +247,7 @@ TEST_F (EditorTest, RestoringStateResizesAnOpenEditor)
 
     for (const auto& c : cases)
     {
-        auto xml = juce::parseXML (probe.toString().fromFirstOccurrenceOf ("<", true, false).upToLastOccurrenceOf (">", true, false));
+        auto xml = juce::AudioProcessor::getXmlFromBinary (probe.getData(), (int) probe.getSize());
         ASSERT_NE (xml, nullptr);
         xml->setAttribute ("uiHeight", c.stored);
 
