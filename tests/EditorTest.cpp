@@ -720,6 +720,48 @@ TEST_F (EditorTest, HelpOverlayFollowsTheToggleAndTheMouse)
     EXPECT_FALSE (overlay.isVisible());
 }
 
+TEST_F (EditorTest, InvertEllipseAndZoneSelectionRepaintTheDisplay)
+{
+    // Stands in the display's image cache (the GL context has none while the window is not on screen)
+    // and counts the requests to redraw the whole display.
+    struct RepaintCounter  : public juce::CachedComponentImage
+    {
+        explicit RepaintCounter (int& c) : count (c) {}
+        void paint (juce::Graphics&) override                       {}
+        bool invalidateAll() override                               { ++count; return false; }
+        bool invalidate (const juce::Rectangle<int>&) override      { return false; }
+        void releaseResources() override                            {}
+        int& count;
+    };
+
+    auto& e = open();
+    pump();
+
+    int repaints = 0;
+    e.displayPanel->setCachedComponentImage (new RepaintCounter (repaints));
+    repaints = 0;    // installing it asks for one
+
+    e.soloButton.setToggleState (true, juce::sendNotificationSync);
+    e.bypassButton.setToggleState (true, juce::sendNotificationSync);
+    e.averagingDial.setValue (20.0, juce::sendNotificationSync);
+    EXPECT_EQ (repaints, 0);
+
+    e.invertButton.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (repaints, 1);
+
+    e.ellipseButtons[0].setToggleState (false, juce::sendNotificationSync);
+    EXPECT_EQ (repaints, 2);
+
+    // Automation of a hidden zone's ellipse flag repaints too.
+    processor.setParameterValue ("parZ6Ellipse", 0.0f);
+    EXPECT_EQ (repaints, 3);
+
+    e.zoneSelector.setSelectedItemIndex (2, juce::sendNotificationSync);
+    EXPECT_EQ (repaints, 4);
+
+    e.displayPanel->setCachedComponentImage (nullptr);
+}
+
 TEST_F (EditorTest, LogoOpensTheMakersPageWithoutTogglingOrPopup)
 {
     auto& e = open();
