@@ -6,8 +6,9 @@
 #include "editor/TessarineAudioProcessorEditor.h"
 #include "processor/TessarineAudioProcessor.h"
 
+#include "tests/JuceTestSupport.h"
+
 #include <BinaryData.h>
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
@@ -15,16 +16,6 @@
 
 namespace
 {
-    class JuceEnvironment  : public ::testing::Environment
-    {
-    public:
-        void SetUp() override       { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-        void TearDown() override    { initialiser.reset(); }
-
-    private:
-        std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
-    };
-
     void pump (int milliseconds)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
@@ -385,6 +376,6 @@ int main (int argc, char** argv)
 {
     XScreen::prepareBeforeJuce();
     ::testing::InitGoogleTest (&argc, argv);
-    ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
+    ::testing::AddGlobalTestEnvironment (new JuceTestSupport::Environment());
     return RUN_ALL_TESTS();
 }
