@@ -35,6 +35,7 @@ target_sources(Tessarine PRIVATE
     ${CMAKE_SOURCE_DIR}/processor/TessarineAudioProcessor.cpp
     ${CMAKE_SOURCE_DIR}/processor/ParameterIds.cpp
     ${CMAKE_SOURCE_DIR}/processor/SpectralEngine.cpp
+    ${CMAKE_SOURCE_DIR}/processor/HartleyTransform.cpp
     ${CMAKE_SOURCE_DIR}/processor/ZoneMap.cpp
     ${CMAKE_SOURCE_DIR}/editor/TessarineAudioProcessorEditor.cpp)
 

@@ -1,0 +1,502 @@
+#include "HartleyTransform.h"
+
+#include <cmath>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+namespace
+{
+    template <typename Type>
+    Type* allocateUninitialised (juce::MemoryBlock& block, size_t numElements)
+    {
+        block.setSize (numElements * sizeof (Type), false);
+        auto* data = static_cast<Type*> (block.getData());
+
+        if (data == nullptr)
+            throw std::bad_alloc();
+
+        return data;
+    }
+}
+
+HartleyTransform::HartleyTransform (int numPoints)
+{
+    // The first pass needs one whole group, and swap indices are 16-bit.
+    if (numPoints < 4 || numPoints > 32768 || ! juce::isPowerOfTwo (numPoints))
+        throw std::invalid_argument ("HartleyTransform: size must be a power of two from 4 to 32768");
+
+    size = numPoints;
+    halfSize = numPoints / 2;
+    sqrt2 = 1.4142135f;
+
+    int log2Size = 0;
+
+    while ((1 << log2Size) < size)
+        ++log2Size;
+
+    oddLog2 = log2Size % 2;
+
+    const int firstGroup = 1 << oddLog2;
+    size_t tableRoom = 2;
+
+    for (int prev = firstGroup; 4 * prev < size; prev *= 4)
+        tableRoom += (size_t) (2 * prev + 1);
+
+    table = allocateUninitialised<TwiddleEntry> (tableBlock, tableRoom);
+    swaps = allocateUninitialised<SwapPair> (swapBlock, (size_t) size + 2);
+
+    // Single-precision angles and trigonometry throughout, so the table is the same on every
+    // build that uses the same maths library.
+    auto* entry = table;
+
+    for (int prev = firstGroup; 4 * prev < size; prev *= 4)
+    {
+        const int f = 4 * prev;
+        const int h = f / 2;
+        const float step = 0.7853982f / (float) h;
+
+        for (int i = 1; i < h; ++i)
+        {
+            const float t1 = (float) i * step;
+            const float t2 = (float) (i + i) * step;
+            const float t3 = (float) (3 * i) * step;
+
+            *entry++ = { std::cos (t1), std::sin (t1),
+                         std::cos (t2), std::sin (t2),
+                         std::cos (t3), std::sin (t3) };
+        }
+    }
+
+    swapCount = 0;
+
+    for (int i = 1, j = 0; i < size; ++i)
+    {
+        // Bit-reversed increment: add the top bit and carry downwards.
+        int e = halfSize;
+        j ^= e;
+
+        while ((e & j) == 0)
+        {
+            e /= 2;
+            j ^= e;
+        }
+
+        if (j < i)
+            swaps[swapCount++] = { (int16_t) i, (int16_t) j };
+    }
+}
+
+//==============================================================================
+void HartleyTransform::performTransformReference (float* v) const noexcept
+{
+    for (int n = 0; n < swapCount; ++n)
+    {
+        const auto pair = swaps[n];
+        std::swap (v[pair.i], v[pair.j]);
+    }
+
+    const float s = sqrt2;
+
+    if (oddLog2 == 0)
+    {
+        for (int b = 0; b < size; b += 4)
+        {
+            const float x0 = v[b], x1 = v[b + 1], x2 = v[b + 2], x3 = v[b + 3];
+
+            v[b]     = (x3 + x2) + (x1 + x0);
+            v[b + 1] = (x2 - x3) + (x0 - x1);
+            v[b + 2] = (x1 + x0) - (x3 + x2);
+            v[b + 3] = (x0 - x1) - (x2 - x3);
+        }
+    }
+    else
+    {
+        for (int b = 0; b < size; b += 8)
+        {
+            const float x0 = v[b],     x1 = v[b + 1], x2 = v[b + 2], x3 = v[b + 3];
+            const float x4 = v[b + 4], x5 = v[b + 5], x6 = v[b + 6], x7 = v[b + 7];
+
+            const float p = x2 - x3;
+            const float q = x0 - x1;
+            const float t = q + p;
+            const float u = (x4 - x5) * s;
+            v[b + 5] = t - u;
+            v[b + 1] = u + t;
+            const float r = q - p;
+            const float a = (x6 - x7) * s;
+            v[b + 7] = r - a;
+            v[b + 3] = r + a;
+            const float F = x1 + x0;
+            const float G = x2 + x3;
+            const float B = x5 + x4 + (x7 + x6);
+            const float M = x5 + x4 - (x7 + x6);
+            v[b + 4] = F + G - B;
+            v[b]     = B + (F + G);
+            v[b + 6] = F - G - M;
+            v[b + 2] = F - G + M;
+        }
+    }
+
+    const TwiddleEntry* entry = table;
+
+    for (int prev = 1 << oddLog2; 4 * prev < size; prev *= 4)
+    {
+        const int f = 4 * prev;
+        const int g = 4 * f;
+        const int h = f / 2;
+
+        for (int b = 0; b < size; b += g)
+        {
+            const float x0 = v[b], x1 = v[b + f], x2 = v[b + 2 * f], x3 = v[b + 3 * f];
+
+            v[b]         = (x3 + x2) + (x1 + x0);
+            v[b + f]     = (x2 - x3) + (x0 - x1);
+            v[b + 2 * f] = (x1 + x0) - (x3 + x2);
+            v[b + 3 * f] = (x0 - x1) - (x2 - x3);
+
+            const float y0 = v[b + h], y1 = v[b + h + f], y2 = v[b + h + 2 * f], y3 = v[b + h + 3 * f];
+
+            const float A = s * y2;
+            v[b + h + 2 * f] = (y1 + y0) - A;
+            v[b + h]         = A + (y1 + y0);
+            v[b + h + 3 * f] = (y0 - y1) - s * y3;
+            v[b + h + f]     = s * y3 + (y0 - y1);
+        }
+
+        for (int i = 1; i < h; ++i, ++entry)
+        {
+            const float c1 = entry->c1, s1 = entry->s1;
+            const float c2 = entry->c2, s2 = entry->s2;
+            const float c3 = entry->c3, s3 = entry->s3;
+
+            for (int b = 0; b < size; b += g)
+            {
+                const float a  = v[b + i],         bb = v[b + f - i];
+                const float c  = v[b + f + i],     d  = v[b + 2 * f - i];
+                const float e  = v[b + 2 * f + i], gg = v[b + 3 * f - i];
+                const float k  = v[b + 3 * f + i], m  = v[b + 4 * f - i];
+
+                const float u = d * s2 + c * c2;
+                const float n = c * s2 - d * c2;
+                const float P = e * s1 - gg * c1;
+                const float Q = gg * s1 + e * c1;
+                const float R = k * s3 - m * c3;
+                const float S = m * s3 + k * c3;
+
+                v[b + 3 * f + i] = (a - u) + (P - R);
+                v[b + f + i]     = (a - u) - (P - R);
+                v[b + 2 * f + i] = (u + a) - (S + Q);
+                v[b + i]         = (S + Q) + (u + a);
+                v[b + 4 * f - i] = (bb - n) - (R + P);
+                v[b + 2 * f - i] = (R + P) + (bb - n);
+                v[b + 3 * f - i] = (n + bb) - (Q - S);
+                v[b + f - i]     = (Q - S) + (n + bb);
+            }
+        }
+    }
+}
+
+//==============================================================================
+// The fast form. Every output is the same expression, evaluated in the same order, as in
+// performTransformReference; only the order in which independent butterflies run changes, and
+// several of them run side by side in vector lanes. Vector and scalar single-precision
+// arithmetic round identically, and the build forbids contracting a multiply and an add, so
+// both forms produce the same bits.
+//
+// The radix-4 stages run butterflies i .. i + 3 of one group together: elements b + i .. are
+// contiguous, and elements b + f - i .. are contiguous in reverse. The index range 1 .. h - 1 is
+// covered by blocks ending at h; the lane for i = h reads and writes only the four positions of
+// the group's middle butterfly (b + h + n f), which is computed separately from values read
+// before the block and stored after it, overwriting the spare lane's results.
+
+#if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
+ #define TESSARINE_HARTLEY_SSE2 1
+ #include <emmintrin.h>
+#else
+ #define TESSARINE_HARTLEY_SSE2 0
+#endif
+
+namespace
+{
+    // The butterflies on positions b, b + f, b + 2f, b + 3f and b + h, b + h + f, ... of one group.
+    struct EdgeButterflies
+    {
+        float x[4], y[4];
+
+        EdgeButterflies (const float* p, int f, int h, float s) noexcept
+        {
+            const float x0 = p[0], x1 = p[f], x2 = p[2 * f], x3 = p[3 * f];
+
+            x[0] = (x3 + x2) + (x1 + x0);
+            x[1] = (x2 - x3) + (x0 - x1);
+            x[2] = (x1 + x0) - (x3 + x2);
+            x[3] = (x0 - x1) - (x2 - x3);
+
+            const float y0 = p[h], y1 = p[h + f], y2 = p[h + 2 * f], y3 = p[h + 3 * f];
+
+            const float A = s * y2;
+            y[2] = (y1 + y0) - A;
+            y[0] = A + (y1 + y0);
+            y[3] = (y0 - y1) - s * y3;
+            y[1] = s * y3 + (y0 - y1);
+        }
+
+        void store (float* p, int f, int h) const noexcept
+        {
+            for (int n = 0; n < 4; ++n)
+            {
+                p[n * f] = x[n];
+                p[h + n * f] = y[n];
+            }
+        }
+    };
+
+    // One radix-4 stage, one butterfly at a time.
+    void scalarStage (float* v, int size, int f, const TwiddleEntry* entries, float s) noexcept
+    {
+        const int g = 4 * f;
+        const int h = f / 2;
+
+        for (int b = 0; b < size; b += g)
+            EdgeButterflies (v + b, f, h, s).store (v + b, f, h);
+
+        for (int i = 1; i < h; ++i)
+        {
+            const auto& t = entries[i - 1];
+
+            for (int b = 0; b < size; b += g)
+            {
+                float* p = v + b;
+                const float a  = p[i],         bb = p[f - i];
+                const float c  = p[f + i],     d  = p[2 * f - i];
+                const float e  = p[2 * f + i], gg = p[3 * f - i];
+                const float k  = p[3 * f + i], m  = p[4 * f - i];
+
+                const float u = d * t.s2 + c * t.c2;
+                const float n = c * t.s2 - d * t.c2;
+                const float P = e * t.s1 - gg * t.c1;
+                const float Q = gg * t.s1 + e * t.c1;
+                const float R = k * t.s3 - m * t.c3;
+                const float S = m * t.s3 + k * t.c3;
+
+                p[3 * f + i] = (a - u) + (P - R);
+                p[f + i]     = (a - u) - (P - R);
+                p[2 * f + i] = (u + a) - (S + Q);
+                p[i]         = (S + Q) + (u + a);
+                p[4 * f - i] = (bb - n) - (R + P);
+                p[2 * f - i] = (R + P) + (bb - n);
+                p[3 * f - i] = (n + bb) - (Q - S);
+                p[f - i]     = (Q - S) + (n + bb);
+            }
+        }
+    }
+
+   #if TESSARINE_HARTLEY_SSE2
+    inline __m128 reverse4 (__m128 x) noexcept
+    {
+        return _mm_shuffle_ps (x, x, _MM_SHUFFLE (0, 1, 2, 3));
+    }
+
+    // The twiddles of four consecutive butterflies, one per lane. With spareLast the fourth
+    // lane is zero and its table entry is not read.
+    struct Twiddles4
+    {
+        __m128 c1, s1, c2, s2, c3, s3;
+
+        Twiddles4 (const TwiddleEntry* entries, bool spareLast) noexcept
+        {
+            // Entries A, B, C, D are 24 packed floats: regroup them into six vectors.
+            const float* q = &entries->c1;
+            const __m128 r0 = _mm_loadu_ps (q);        // A.c1 A.s1 A.c2 A.s2
+            const __m128 r1 = _mm_loadu_ps (q + 4);    // A.c3 A.s3 B.c1 B.s1
+            const __m128 r2 = _mm_loadu_ps (q + 8);    // B.c2 B.s2 B.c3 B.s3
+            const __m128 r3 = _mm_loadu_ps (q + 12);   // C.c1 C.s1 C.c2 C.s2
+            const __m128 r4 = spareLast ? _mm_setr_ps (q[16], q[17], 0.0f, 0.0f)
+                                        : _mm_loadu_ps (q + 16);   // C.c3 C.s3 D.c1 D.s1
+            const __m128 r5 = spareLast ? _mm_setzero_ps()
+                                        : _mm_loadu_ps (q + 20);   // D.c2 D.s2 D.c3 D.s3
+
+            const __m128 ab1 = _mm_shuffle_ps (r0, r1, _MM_SHUFFLE (3, 2, 1, 0));
+            const __m128 cd1 = _mm_shuffle_ps (r3, r4, _MM_SHUFFLE (3, 2, 1, 0));
+            const __m128 ab2 = _mm_shuffle_ps (r0, r2, _MM_SHUFFLE (1, 0, 3, 2));
+            const __m128 cd2 = _mm_shuffle_ps (r3, r5, _MM_SHUFFLE (1, 0, 3, 2));
+            const __m128 ab3 = _mm_shuffle_ps (r1, r2, _MM_SHUFFLE (3, 2, 1, 0));
+            const __m128 cd3 = _mm_shuffle_ps (r4, r5, _MM_SHUFFLE (3, 2, 1, 0));
+
+            c1 = _mm_shuffle_ps (ab1, cd1, _MM_SHUFFLE (2, 0, 2, 0));
+            s1 = _mm_shuffle_ps (ab1, cd1, _MM_SHUFFLE (3, 1, 3, 1));
+            c2 = _mm_shuffle_ps (ab2, cd2, _MM_SHUFFLE (2, 0, 2, 0));
+            s2 = _mm_shuffle_ps (ab2, cd2, _MM_SHUFFLE (3, 1, 3, 1));
+            c3 = _mm_shuffle_ps (ab3, cd3, _MM_SHUFFLE (2, 0, 2, 0));
+            s3 = _mm_shuffle_ps (ab3, cd3, _MM_SHUFFLE (3, 1, 3, 1));
+        }
+    };
+
+    // Butterflies i .. i + 3 of the group at p.
+    inline void butterflies4 (float* p, int f, int i, const Twiddles4& t) noexcept
+    {
+        const __m128 a  = _mm_loadu_ps (p + i);
+        const __m128 bb = reverse4 (_mm_loadu_ps (p + f - i - 3));
+        const __m128 c  = _mm_loadu_ps (p + f + i);
+        const __m128 d  = reverse4 (_mm_loadu_ps (p + 2 * f - i - 3));
+        const __m128 e  = _mm_loadu_ps (p + 2 * f + i);
+        const __m128 gg = reverse4 (_mm_loadu_ps (p + 3 * f - i - 3));
+        const __m128 k  = _mm_loadu_ps (p + 3 * f + i);
+        const __m128 m  = reverse4 (_mm_loadu_ps (p + 4 * f - i - 3));
+
+        const __m128 u = _mm_add_ps (_mm_mul_ps (d, t.s2), _mm_mul_ps (c, t.c2));
+        const __m128 n = _mm_sub_ps (_mm_mul_ps (c, t.s2), _mm_mul_ps (d, t.c2));
+        const __m128 P = _mm_sub_ps (_mm_mul_ps (e, t.s1), _mm_mul_ps (gg, t.c1));
+        const __m128 Q = _mm_add_ps (_mm_mul_ps (gg, t.s1), _mm_mul_ps (e, t.c1));
+        const __m128 R = _mm_sub_ps (_mm_mul_ps (k, t.s3), _mm_mul_ps (m, t.c3));
+        const __m128 S = _mm_add_ps (_mm_mul_ps (m, t.s3), _mm_mul_ps (k, t.c3));
+
+        const __m128 aMinusU = _mm_sub_ps (a, u);
+        const __m128 pMinusR = _mm_sub_ps (P, R);
+        const __m128 uPlusA  = _mm_add_ps (u, a);
+        const __m128 sPlusQ  = _mm_add_ps (S, Q);
+        const __m128 bMinusN = _mm_sub_ps (bb, n);
+        const __m128 rPlusP  = _mm_add_ps (R, P);
+        const __m128 nPlusB  = _mm_add_ps (n, bb);
+        const __m128 qMinusS = _mm_sub_ps (Q, S);
+
+        _mm_storeu_ps (p + 3 * f + i, _mm_add_ps (aMinusU, pMinusR));
+        _mm_storeu_ps (p + f + i,     _mm_sub_ps (aMinusU, pMinusR));
+        _mm_storeu_ps (p + 2 * f + i, _mm_sub_ps (uPlusA, sPlusQ));
+        _mm_storeu_ps (p + i,         _mm_add_ps (sPlusQ, uPlusA));
+        _mm_storeu_ps (p + 4 * f - i - 3, reverse4 (_mm_sub_ps (bMinusN, rPlusP)));
+        _mm_storeu_ps (p + 2 * f - i - 3, reverse4 (_mm_add_ps (rPlusP, bMinusN)));
+        _mm_storeu_ps (p + 3 * f - i - 3, reverse4 (_mm_sub_ps (nPlusB, qMinusS)));
+        _mm_storeu_ps (p + f - i - 3,     reverse4 (_mm_add_ps (qMinusS, nPlusB)));
+    }
+
+    // A radix-4 stage with h = f / 2 a multiple of 4.
+    void stageSse2 (float* v, int size, int f, const TwiddleEntry* entries, float s) noexcept
+    {
+        const int g = 4 * f;
+        const int h = f / 2;
+
+        for (int i = 1; i < h - 3; i += 4)
+        {
+            const Twiddles4 t (entries + i - 1, false);
+
+            for (int b = 0; b < size; b += g)
+                butterflies4 (v + b, f, i, t);
+        }
+
+        const Twiddles4 t (entries + h - 4, true);
+
+        for (int b = 0; b < size; b += g)
+        {
+            const EdgeButterflies edges (v + b, f, h, s);
+            butterflies4 (v + b, f, h - 3, t);
+            edges.store (v + b, f, h);
+        }
+    }
+
+    // The first pass, four groups at a time in the lanes of transposed vectors.
+    void firstPassSse2 (float* v, int size, bool eightPoint, float scalar) noexcept
+    {
+        const __m128 s = _mm_set1_ps (scalar);
+
+        if (! eightPoint)
+        {
+            for (int b = 0; b < size; b += 16)
+            {
+                float* p = v + b;
+                __m128 x0 = _mm_loadu_ps (p), x1 = _mm_loadu_ps (p + 4), x2 = _mm_loadu_ps (p + 8), x3 = _mm_loadu_ps (p + 12);
+                _MM_TRANSPOSE4_PS (x0, x1, x2, x3);
+
+                __m128 o0 = _mm_add_ps (_mm_add_ps (x3, x2), _mm_add_ps (x1, x0));
+                __m128 o1 = _mm_add_ps (_mm_sub_ps (x2, x3), _mm_sub_ps (x0, x1));
+                __m128 o2 = _mm_sub_ps (_mm_add_ps (x1, x0), _mm_add_ps (x3, x2));
+                __m128 o3 = _mm_sub_ps (_mm_sub_ps (x0, x1), _mm_sub_ps (x2, x3));
+                _MM_TRANSPOSE4_PS (o0, o1, o2, o3);
+
+                _mm_storeu_ps (p, o0);
+                _mm_storeu_ps (p + 4, o1);
+                _mm_storeu_ps (p + 8, o2);
+                _mm_storeu_ps (p + 12, o3);
+            }
+
+            return;
+        }
+
+        for (int b = 0; b < size; b += 32)
+        {
+            float* p = v + b;
+            __m128 x0 = _mm_loadu_ps (p),     x1 = _mm_loadu_ps (p + 8),  x2 = _mm_loadu_ps (p + 16), x3 = _mm_loadu_ps (p + 24);
+            __m128 x4 = _mm_loadu_ps (p + 4), x5 = _mm_loadu_ps (p + 12), x6 = _mm_loadu_ps (p + 20), x7 = _mm_loadu_ps (p + 28);
+            _MM_TRANSPOSE4_PS (x0, x1, x2, x3);
+            _MM_TRANSPOSE4_PS (x4, x5, x6, x7);
+
+            const __m128 pp = _mm_sub_ps (x2, x3);
+            const __m128 q  = _mm_sub_ps (x0, x1);
+            const __m128 t  = _mm_add_ps (q, pp);
+            const __m128 u  = _mm_mul_ps (_mm_sub_ps (x4, x5), s);
+            __m128 o5 = _mm_sub_ps (t, u);
+            __m128 o1 = _mm_add_ps (u, t);
+            const __m128 r  = _mm_sub_ps (q, pp);
+            const __m128 a  = _mm_mul_ps (_mm_sub_ps (x6, x7), s);
+            __m128 o7 = _mm_sub_ps (r, a);
+            __m128 o3 = _mm_add_ps (r, a);
+            const __m128 F  = _mm_add_ps (x1, x0);
+            const __m128 G  = _mm_add_ps (x2, x3);
+            const __m128 B  = _mm_add_ps (_mm_add_ps (x5, x4), _mm_add_ps (x7, x6));
+            const __m128 M  = _mm_sub_ps (_mm_add_ps (x5, x4), _mm_add_ps (x7, x6));
+            __m128 o4 = _mm_sub_ps (_mm_add_ps (F, G), B);
+            __m128 o0 = _mm_add_ps (B, _mm_add_ps (F, G));
+            __m128 o6 = _mm_sub_ps (_mm_sub_ps (F, G), M);
+            __m128 o2 = _mm_add_ps (_mm_sub_ps (F, G), M);
+
+            _MM_TRANSPOSE4_PS (o0, o1, o2, o3);
+            _MM_TRANSPOSE4_PS (o4, o5, o6, o7);
+            _mm_storeu_ps (p,      o0);
+            _mm_storeu_ps (p + 8,  o1);
+            _mm_storeu_ps (p + 16, o2);
+            _mm_storeu_ps (p + 24, o3);
+            _mm_storeu_ps (p + 4,  o4);
+            _mm_storeu_ps (p + 12, o5);
+            _mm_storeu_ps (p + 20, o6);
+            _mm_storeu_ps (p + 28, o7);
+        }
+    }
+   #endif
+}
+
+void HartleyTransform::performTransform (float* v) const noexcept
+{
+   #if TESSARINE_HARTLEY_SSE2
+    // Sizes below one vector block of first-pass groups keep the plain form.
+    if (size < 32)
+    {
+        performTransformReference (v);
+        return;
+    }
+
+    for (int n = 0; n < swapCount; ++n)
+    {
+        const auto pair = swaps[n];
+        std::swap (v[pair.i], v[pair.j]);
+    }
+
+    firstPassSse2 (v, size, oddLog2 != 0, sqrt2);
+
+    const TwiddleEntry* entries = table;
+
+    for (int prev = 1 << oddLog2; 4 * prev < size; prev *= 4)
+    {
+        const int f = 4 * prev;
+
+        if (f >= 8)
+            stageSse2 (v, size, f, entries, sqrt2);
+        else
+            scalarStage (v, size, f, entries, sqrt2);
+
+        entries += f / 2 - 1;
+    }
+   #else
+    performTransformReference (v);
+   #endif
+}
