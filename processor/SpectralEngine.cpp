@@ -227,47 +227,53 @@ void SpectralEngine::oversampleChannel (int ch)
     auto* dest = frameBuffer[ch].data;
     const auto* w = window.data;
 
+    // The points of one frame element side by side in the four lanes (two elements of two points
+    // each for factor 2); every lane computes exactly what the single-point formula computes.
     if (oversampling == 4)
     {
+        const __m128 x = _mm_setr_ps (0.0f, 0.25f, 0.5f, 0.75f);
+        const __m128 half = _mm_set1_ps (0.5f);
+        const __m128 oneAndHalf = _mm_set1_ps (1.5f);
+        const __m128 twoAndHalf = _mm_set1_ps (2.5f);
+        const __m128 two = _mm_set1_ps (2.0f);
+
         for (int k = 0; k < frameLen; ++k)
         {
             const int t = (inIndex - frameLen + k) & inMask;
-            const float s0 = in[(t - 1) & inMask];
-            const float s1 = in[t];
-            const float s2 = in[(t + 1) & inMask];
-            const float s3 = in[(t + 2) & inMask];
+            const __m128 wp = _mm_loadu_ps (w + 4 * k);
+            const __m128 a = _mm_mul_ps (wp, _mm_set1_ps (in[(t - 1) & inMask]));
+            const __m128 b = _mm_mul_ps (wp, _mm_set1_ps (in[t]));
+            const __m128 c = _mm_mul_ps (wp, _mm_set1_ps (in[(t + 1) & inMask]));
+            const __m128 d = _mm_mul_ps (wp, _mm_set1_ps (in[(t + 2) & inMask]));
 
-            for (int l = 0; l < 4; ++l)
-            {
-                const int p = 4 * k + l;
-                const float x = (float) l / 4.0f;
-                const float wp = w[p];
-                const float a = wp * s0;
-                const float b = wp * s1;
-                const float c = wp * s2;
-                const float d = wp * s3;
+            const __m128 cubic = _mm_add_ps (_mm_sub_ps (_mm_sub_ps (_mm_mul_ps (oneAndHalf, b), _mm_mul_ps (half, a)),
+                                                         _mm_mul_ps (oneAndHalf, c)),
+                                             _mm_mul_ps (half, d));
+            const __m128 square = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (a, _mm_mul_ps (twoAndHalf, b)), _mm_mul_ps (two, c)),
+                                              _mm_mul_ps (half, d));
+            const __m128 linear = _mm_sub_ps (_mm_mul_ps (half, c), _mm_mul_ps (half, a));
 
-                dest[p] = (((1.5f * b - 0.5f * a - 1.5f * c + 0.5f * d) * x
-                            + (a - 2.5f * b + 2.0f * c - 0.5f * d)) * x
-                           + (0.5f * c - 0.5f * a)) * x + b;
-            }
+            const __m128 point = _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (cubic, x), square), x),
+                                                                     linear), x), b);
+            _mm_storeu_ps (dest + 4 * k, point);
         }
     }
     else
     {
-        for (int k = 0; k < frameLen; ++k)
-        {
-            const int t = (inIndex - frameLen + k) & inMask;
-            const float s1 = in[t];
-            const float s2 = in[(t + 1) & inMask];
+        const __m128 x = _mm_setr_ps (0.0f, 0.5f, 0.0f, 0.5f);
+        const __m128 oneMinusX = _mm_sub_ps (_mm_set1_ps (1.0f), x);
 
-            for (int l = 0; l < oversampling; ++l)
-            {
-                const int p = oversampling * k + l;
-                const float x = (float) l / (float) oversampling;
-                const float wp = w[p];
-                dest[p] = wp * s1 * (1.0f - x) + wp * s2 * x;
-            }
+        for (int k = 0; k < frameLen; k += 2)
+        {
+            const int t0 = (inIndex - frameLen + k) & inMask;
+            const int t1 = (t0 + 1) & inMask;
+            const int t2 = (t0 + 2) & inMask;
+            const __m128 wp = _mm_loadu_ps (w + 2 * k);
+            const __m128 s1 = _mm_setr_ps (in[t0], in[t0], in[t1], in[t1]);
+            const __m128 s2 = _mm_setr_ps (in[t1], in[t1], in[t2], in[t2]);
+
+            _mm_storeu_ps (dest + 2 * k, _mm_add_ps (_mm_mul_ps (_mm_mul_ps (wp, s1), oneMinusX),
+                                                     _mm_mul_ps (_mm_mul_ps (wp, s2), x)));
         }
     }
 }
