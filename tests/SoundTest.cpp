@@ -765,3 +765,357 @@ TEST_F (SoundFixture, HardPannedSoundBelongsToZonesThatTouchItsEdge)
             EXPECT_LT (ratio, 1.0e-3);
     }
 }
+
+//==============================================================================
+// The frame's arithmetic written out plainly, one bin at a time, as the engine's four-bin loops
+// must reproduce it. atan2 is a parameter: the engine's own four-lane atan2 must give the same
+// bits everywhere; the library's may move a row by a rounding, but no zone decision.
+namespace
+{
+    using Atan2 = float (*) (float, float);
+
+    float laneAtan2 (float y, float x)
+    {
+        float result[4];
+        _mm_storeu_ps (result, VectorMaths::atan2 (_mm_set1_ps (y), _mm_set1_ps (x)));
+        return result[0];
+    }
+
+    float libraryAtan2 (float y, float x)    { return std::atan2 (y, x); }
+
+    struct ReferenceFrame
+    {
+        std::vector<float> frame[2], magnitude[2], avgMag[2], prevSum, sumRatio, stepPhasor[2], prevPhasor[2],
+                           outPhasor[2], binRow[2];
+        std::vector<int32_t> onsetCounter, zoneIndex;
+        std::vector<DisplayPoint> display;
+
+        // Everything the frame reads, taken from the engine just before it runs.
+        explicit ReferenceFrame (const SpectralEngine& e)
+        {
+            const auto copy = [] (auto* p, int n) { return std::vector<std::remove_const_t<std::remove_pointer_t<decltype (p)>>> (p, p + n); };
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                frame[ch] = copy (e.frameBuffer[ch].data, e.transformSize);
+                avgMag[ch] = copy (e.avgMag[ch].data, e.binCount);
+                prevPhasor[ch] = copy (e.prevPhasor[ch].data, e.transformSize);
+                outPhasor[ch] = copy (e.outPhasor[ch].data, e.transformSize);
+                stepPhasor[ch] = copy (e.stepPhasor[ch].data, e.transformSize);
+                magnitude[ch].assign ((size_t) e.binCount, 0.0f);
+                binRow[ch].assign ((size_t) e.binCount, 0.0f);
+            }
+
+            prevSum = copy (e.prevSum.data, e.binCount);
+            sumRatio.assign ((size_t) e.binCount, 0.0f);
+            onsetCounter = copy (e.onsetCounter.data, e.binCount);
+            zoneIndex.assign ((size_t) e.binCount, 8);
+            display = copy (e.displayFrames[(size_t) e.displayWriteIndex.load()], e.binCount);
+        }
+
+        static void reorder (std::vector<float>& v)
+        {
+            const int size = (int) v.size(), half = size / 2;
+            for (int j = 1; j <= half / 2 - 1; ++j)
+                std::swap (v[(size_t) (size - j)], v[(size_t) (half + j)]);
+        }
+
+        void run (const SpectralEngine& e, const uint8_t* cells, Atan2 atan2)
+        {
+            const int bins = e.binCount;
+            const float a = e.averaging.load();
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                e.transform->performTransform (frame[ch].data());
+                reorder (frame[ch]);
+            }
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int j = 0; j < bins; ++j)
+                {
+                    const float re = frame[ch][(size_t) j], im = frame[ch][(size_t) (bins + j)];
+                    const float m = std::sqrt ((re * re + im * im) + 1.0e-20f);
+                    magnitude[ch][(size_t) j] = m;
+                    avgMag[ch][(size_t) j] = avgMag[ch][(size_t) j] * a + m * (1.0f - a);
+                    sumRatio[(size_t) j] = sumRatio[(size_t) j] + m;
+                }
+
+            for (int j = 0; j < bins; ++j)
+            {
+                const float r = sumRatio[(size_t) j] / (prevSum[(size_t) j] + 1.0e-20f);
+                prevSum[(size_t) j] = sumRatio[(size_t) j];
+                sumRatio[(size_t) j] = r;
+                onsetCounter[(size_t) j] = r <= 2.0f ? onsetCounter[(size_t) j] + 1 : -1;
+            }
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                for (int j = 0; j < bins; ++j)
+                {
+                    const auto re = (size_t) j, im = (size_t) (bins + j);
+                    const float r = 1.0f / magnitude[ch][re];
+                    const float zr = r * frame[ch][re], zi = r * frame[ch][im];
+
+                    if (onsetCounter[re] == -1)
+                    {
+                        stepPhasor[ch][re] = zr;
+                        stepPhasor[ch][im] = zi;
+                    }
+                    else
+                    {
+                        const float pr = prevPhasor[ch][re], pi = prevPhasor[ch][im];
+                        stepPhasor[ch][re] = zr * pr + zi * pi;
+                        stepPhasor[ch][im] = zi * pr - zr * pi;
+                    }
+
+                    prevPhasor[ch][re] = zr;
+                    prevPhasor[ch][im] = zi;
+
+                    float d = atan2 (stepPhasor[ch][im], stepPhasor[ch][re]) - ((float) j * 6.2831855f) * e.hopFraction;
+                    int q = (int) (d * 0.31830987f);
+                    if (q % 2 != 0)
+                        q += q > 0 ? 1 : -1;
+                    d = d - (float) q * 3.1415927f;
+                    const float p = (d * e.hopsPerFrame) * 0.15915494f + (float) j;
+                    const float f = (p * e.binHz) * (float) e.oversampling;
+                    float row = 512.0f;
+
+                    if (! (f >= 22050.0f))
+                    {
+                        row = SpectralEngine::log2Fast (f * 0.0022727272f) * 45.088234f + 259.25735f;
+                        row = (row < 0.0f || row != row) ? 0.0f : std::min (row, 511.0f);
+                    }
+
+                    binRow[ch][re] = row;
+                }
+            }
+
+            const bool inverted = e.inverted.load();
+            const int solo = e.soloZone.load();
+
+            for (int j = 0; j < bins; ++j)
+            {
+                const auto b = (size_t) j;
+                auto& point = display[b];
+                const float a0 = avgMag[0][b] + 1.0e-20f;
+                const float a1 = avgMag[1][b] + 1.0e-20f;
+                point.amplitude = a1 + a0;
+                point.pan = a0 > a1 ? a1 / a0 - 1.0f : (2.0f - a0 / a1) - 1.0f;
+                point.row = (binRow[1][b] + binRow[0][b]) * 0.5f;
+
+                const int row = (int) point.row;
+                int column = (int) (point.pan * 256.0f + 255.0f);
+                column = std::min (std::max (column, 0), 510);
+                const int cell = row < 512 ? cells[row * 512 + column] : 0;
+                int zone = 0;
+                for (int z = 7; z > 0; --z)
+                    if (cell & (1 << z)) { zone = z; break; }
+
+                int settingsZone = -1, ageZone = -1;
+                bool silence = false, rotate = false;
+                const bool soloMatches = solo < 0 || zone == solo;
+
+                if (! inverted)
+                {
+                    if (cell == 0) silence = true;
+                    else if (soloMatches) { settingsZone = ageZone = zone; rotate = true; }
+                    else { ageZone = zone; silence = true; }
+                }
+                else
+                {
+                    if (cell == 0) settingsZone = ageZone = 0;
+                    else if (soloMatches) silence = true;
+                    else settingsZone = ageZone = zone;
+                }
+
+                if (ageZone >= 0)
+                {
+                    const float length = e.zoneSettings[(size_t) ageZone].onsetLengthFrames.load();
+                    if (length > 0.0f)
+                        point.age = (int32_t) ((float) onsetCounter[b] * (3.0f / length));
+                }
+
+                zoneIndex[b] = settingsZone >= 0 ? settingsZone : 8;
+
+                if (silence)
+                {
+                    magnitude[0][b] = magnitude[1][b] = 0.0f;
+                }
+                else if (rotate)
+                {
+                    const float c = e.zoneSettings[(size_t) zone].rotCos.load(), s = e.zoneSettings[(size_t) zone].rotSin.load();
+                    const float m0 = magnitude[0][b], m1 = magnitude[1][b];
+                    const auto take = [&] (int from, int to)
+                    {
+                        for (const auto el : { b, b + (size_t) bins })
+                        {
+                            outPhasor[to][el] = outPhasor[from][el];
+                            stepPhasor[to][el] = stepPhasor[from][el];
+                        }
+                    };
+
+                    if (std::abs (m0) < 1.0e-5f && std::abs (m1) > 1.5f)
+                    {
+                        take (1, 0);
+                        magnitude[0][b] = std::abs (m1 * s);
+                        magnitude[1][b] = std::abs (m1 * c);
+                    }
+                    else if (std::abs (m1) < 1.0e-5f && std::abs (m0) > 1.5f)
+                    {
+                        take (0, 1);
+                        magnitude[0][b] = std::abs (m0 * c);
+                        magnitude[1][b] = std::abs (m0 * s);
+                    }
+                    else
+                    {
+                        magnitude[0][b] = std::abs (m0 * c - m1 * s);
+                        magnitude[1][b] = std::abs (m1 * c + m0 * s);
+                    }
+                }
+            }
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                for (int j = 0; j < bins; ++j)
+                {
+                    const auto re = (size_t) j, im = (size_t) (bins + j);
+                    float e0 = magnitude[ch][re];
+                    const float sr = stepPhasor[ch][re], si = stepPhasor[ch][im];
+                    const bool gains = zoneIndex[re] < 8 && ! inverted;
+                    const auto& zone = e.zoneSettings[(size_t) std::min (zoneIndex[re], 7)];
+
+                    if (onsetCounter[re] == -1)
+                    {
+                        outPhasor[ch][re] = sr;
+                        outPhasor[ch][im] = si;
+                        if (gains)
+                            e0 = e0 * zone.onsetGain.load();
+                    }
+                    else
+                    {
+                        const float o_r = outPhasor[ch][re], o_i = outPhasor[ch][im];
+                        outPhasor[ch][re] = sr * o_r - si * o_i;
+                        outPhasor[ch][im] = sr * o_i + si * o_r;
+
+                        if (gains)
+                        {
+                            float l = (float) onsetCounter[re] / zone.onsetLengthFrames.load();
+                            l = l < 1.0f ? l : 1.0f;
+                            l = std::max (l, 0.0f);
+                            e0 = (e0 * zone.onsetGain.load()) * (1.0f - l) + (e0 * zone.sustainGain.load()) * l;
+                        }
+                    }
+
+                    frame[ch][re] = (e0 * outPhasor[ch][re]) * e.synthesisScale;
+                    frame[ch][im] = (e0 * outPhasor[ch][im]) * e.synthesisScale;
+                }
+
+                reorder (frame[ch]);
+                e.transform->performTransform (frame[ch].data());
+            }
+        }
+    };
+
+    template <typename T>
+    int countDifferences (const std::vector<T>& expected, const T* actual)
+    {
+        int n = 0;
+        for (size_t i = 0; i < expected.size(); ++i)
+            n += std::memcmp (&expected[i], actual + i, sizeof (T)) != 0;
+        return n;
+    }
+}
+
+TEST_F (SoundFixture, FourBinLoopsReproduceThePlainArithmetic)
+{
+    struct Case { double rate; bool inverted; int solo; };
+    const Case cases[] = { { 44100.0, false, -1 }, { 44100.0, false, 1 }, { 44100.0, true, -1 },
+                           { 96000.0, true, 2 }, { 96000.0, false, -1 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " inverted " << c.inverted << " solo " << c.solo);
+        prepare (c.rate);
+        set ("parNumZones", 3.0f);
+        setZone (1, 0.0f, 0.2f, 0.6f, 1.0f);
+        setZone (2, 0.3f, 0.0f, 1.0f, 0.7f, true);
+        setZone (3, 0.45f, 0.4f, 0.55f, 0.6f);
+        set ("parZ1Pan", 40.0f);
+        set ("parZ2Pan", 200.0f);
+        set ("parZ2OnsetGain", -12.0f);
+        set ("parZ3SustainGain", -30.0f);
+        set ("parAveraging", 60.0f);
+        set ("parInvert", c.inverted ? 1.0f : 0.0f);
+        set ("parSelectZone", (float) std::max (c.solo, 0));
+        set ("parSolo", c.solo >= 0 ? 1.0f : 0.0f);
+
+        // Tones left, right and centred, with a noise burst that starts half-way and a hard-left
+        // stretch: onsets, sustained bins and near-silent channels all occur.
+        const size_t length = 8 * (size_t) engine.frameLen;
+        Signal input (length);
+        std::mt19937 random (5);
+        std::uniform_real_distribution<float> uniform (-0.2f, 0.2f);
+
+        for (size_t i = 0; i < length; ++i)
+        {
+            const double t = (double) i / c.rate;
+            const auto tone = [t] (double hz) { return (float) std::sin (juce::MathConstants<double>::twoPi * hz * t); };
+            const float noise = i > length / 2 ? uniform (random) : 0.0f;
+            const bool hardLeft = i < length / 3;
+            input[i] = { 0.3f * tone (330.0) + 0.2f * tone (5000.0) + noise,
+                         hardLeft ? 0.0f : 0.3f * tone (2500.0) + 0.2f * tone (5000.0) + 0.5f * noise };
+        }
+
+        // The frame after several frames of history.
+        runToFrameBoundary (input);
+        engine.oversampleChannel (0);
+        engine.oversampleChannel (1);
+
+        ReferenceFrame exact (engine), library (engine);
+        exact.run (engine, processor.zoneMap.data(), laneAtan2);
+        library.run (engine, processor.zoneMap.data(), libraryAtan2);
+
+        engine.analyseFrame();
+        engine.phaseDifference (0);
+        engine.estimateFrequencyRows (0);
+        engine.phaseDifference (1);
+        engine.estimateFrequencyRows (1);
+        engine.classifyBins();
+        const auto* display = newestDisplayFrame();
+        const std::vector<float> rows0 (engine.binRow[0].data, engine.binRow[0].data + engine.binCount);
+
+        std::vector<int32_t> zones ((size_t) engine.binCount);
+        for (int j = 0; j < engine.binCount; ++j)
+            zones[(size_t) j] = engine.binZone.data[j] == nullptr ? 8 : (int32_t) (engine.binZone.data[j] - &engine.zoneSettings[0]);
+
+        EXPECT_EQ (countDifferences (exact.onsetCounter, engine.onsetCounter.data), 0);
+        EXPECT_EQ (countDifferences (exact.prevSum, engine.prevSum.data), 0);
+        EXPECT_EQ (countDifferences (exact.sumRatio, engine.sumRatio.data), 0);
+        EXPECT_EQ (countDifferences (exact.zoneIndex, engine.binZoneIndex.data), 0);
+        EXPECT_EQ (countDifferences (exact.zoneIndex, zones.data()), 0);
+        EXPECT_EQ (std::memcmp (exact.display.data(), display, sizeof (DisplayPoint) * (size_t) engine.binCount), 0);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            SCOPED_TRACE (ch);
+            EXPECT_EQ (countDifferences (exact.avgMag[ch], engine.avgMag[ch].data), 0);
+            EXPECT_EQ (countDifferences (exact.magnitude[ch], engine.magnitude[ch].data), 0);
+            EXPECT_EQ (countDifferences (exact.prevPhasor[ch], engine.prevPhasor[ch].data), 0);
+            EXPECT_EQ (countDifferences (exact.binRow[ch], engine.binRow[ch].data), 0);
+        }
+
+        // The library's atan2 changes no zone decision and moves no row by more than a rounding.
+        EXPECT_EQ (countDifferences (library.zoneIndex, zones.data()), 0);
+        for (int j = 0; j < engine.binCount; ++j)
+            ASSERT_NEAR (library.binRow[0][(size_t) j], rows0[(size_t) j], 1.0e-3f) << j;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            SCOPED_TRACE (ch);
+            engine.synthesiseChannel (ch);
+            EXPECT_EQ (countDifferences (exact.stepPhasor[ch], engine.stepPhasor[ch].data), 0);
+            EXPECT_EQ (countDifferences (exact.outPhasor[ch], engine.outPhasor[ch].data), 0);
+            EXPECT_EQ (countDifferences (exact.frame[ch], engine.frameBuffer[ch].data), 0);
+        }
+    }
+}
