@@ -294,7 +294,22 @@ namespace
     // second half of each pair to binCount + j, and moves it back before the inverse transform.
     inline void reorderUpperHalf (float* values, const HartleyTransform& t) noexcept
     {
-        std::reverse (values + t.halfSize + 1, values + t.size);
+        float* front = values + t.halfSize + 1;
+        float* back = values + t.size;
+
+        // Four from each end at a time, each group reversed in its lanes; the few in the middle
+        // one by one.
+        while (back - front >= 8)
+        {
+            back -= 4;
+            const __m128 a = _mm_loadu_ps (front);
+            const __m128 b = _mm_loadu_ps (back);
+            _mm_storeu_ps (front, _mm_shuffle_ps (b, b, _MM_SHUFFLE (0, 1, 2, 3)));
+            _mm_storeu_ps (back, _mm_shuffle_ps (a, a, _MM_SHUFFLE (0, 1, 2, 3)));
+            front += 4;
+        }
+
+        std::reverse (front, back);
     }
 
     // A transient age as the display reads it. Counters that run for days, or a zone length that
@@ -639,7 +654,6 @@ void SpectralEngine::synthesiseChannel (int ch)
     const __m128 scale = splat (synthesisScale);
     const __m128 one = splat (1.0f);
     const __m128i onsetMark = _mm_set1_epi32 (-1);
-    alignas (16) float onsetGains[4], sustainGains[4], lengths[4];
 
     for (int j = 0; j < binCount; j += 4)
     {
@@ -660,19 +674,16 @@ void SpectralEngine::synthesiseChannel (int ch)
 
         if (withGains)
         {
-            for (int k = 0; k < 4; ++k)
-            {
-                const auto& g = zoneGains[(size_t) binZoneIndex.data[j + k]];
-                onsetGains[k] = g.onsetGain;
-                sustainGains[k] = g.sustainGain;
-                lengths[k] = g.onsetLengthFrames;
-            }
-
-            const __m128 og = _mm_load_ps (onsetGains);
-            const __m128 sg = _mm_load_ps (sustainGains);
+            const auto& g0 = zoneGains[(size_t) binZoneIndex.data[j]];
+            const auto& g1 = zoneGains[(size_t) binZoneIndex.data[j + 1]];
+            const auto& g2 = zoneGains[(size_t) binZoneIndex.data[j + 2]];
+            const auto& g3 = zoneGains[(size_t) binZoneIndex.data[j + 3]];
+            const __m128 og = _mm_setr_ps (g0.onsetGain, g1.onsetGain, g2.onsetGain, g3.onsetGain);
+            const __m128 sg = _mm_setr_ps (g0.sustainGain, g1.sustainGain, g2.sustainGain, g3.sustainGain);
+            const __m128 length = _mm_setr_ps (g0.onsetLengthFrames, g1.onsetLengthFrames, g2.onsetLengthFrames, g3.onsetLengthFrames);
 
             // The cross-fade position, 0 to 1; a length of 0 (no number, or infinite) means 1.
-            __m128 l = _mm_div_ps (_mm_cvtepi32_ps (counter), _mm_load_ps (lengths));
+            __m128 l = _mm_div_ps (_mm_cvtepi32_ps (counter), length);
             l = _mm_max_ps (_mm_min_ps (l, one), _mm_setzero_ps());
 
             const __m128 atOnset = _mm_mul_ps (e, og);
@@ -694,19 +705,45 @@ void SpectralEngine::overlapAddChannel (int ch)
     const auto* frame = frameBuffer[ch].data;
     const auto* w = window.data;
     const int base = outIndex - frameLen;
+    const int accumulateEnd = (int) std::ceil (accumulateLength);
 
-    int d = 0;
+    // Every oversampling-th point of four elements at a time, as long as their four ring slots
+    // lie side by side (frames start on hop boundaries, so they always do in practice).
+    const auto fourPoints = [this] (const float* source, int d)
+    {
+        const float* p = source + oversampling * d;
 
-    for (; (float) d < accumulateLength; ++d)
+        if (oversampling == 4)
+        {
+            const __m128 lanes01 = _mm_unpacklo_ps (_mm_loadu_ps (p), _mm_loadu_ps (p + 4));
+            const __m128 lanes23 = _mm_unpacklo_ps (_mm_loadu_ps (p + 8), _mm_loadu_ps (p + 12));
+            return _mm_movelh_ps (lanes01, lanes23);
+        }
+
+        return _mm_shuffle_ps (_mm_loadu_ps (p), _mm_loadu_ps (p + 4), _MM_SHUFFLE (2, 0, 2, 0));
+    };
+
+    const auto addOne = [&] (int d, bool accumulate)
     {
         const int p = oversampling * d;
         auto& slot = out[(base + d) & outMask];
-        slot = (frame[p] * w[p]) + slot;
-    }
+        slot = accumulate ? (frame[p] * w[p]) + slot : w[p] * frame[p];
+    };
 
-    for (; d < frameLen; ++d)
+    for (int d = 0; d < frameLen; d += 4)
     {
-        const int p = oversampling * d;
-        out[(base + d) & outMask] = w[p] * frame[p];
+        const int slot = (base + d) & outMask;
+        const bool accumulate = d + 3 < accumulateEnd;
+
+        if (slot + 3 > outMask || (d < accumulateEnd && ! accumulate) || (oversampling != 4 && oversampling != 2))
+        {
+            for (int k = d; k < d + 4; ++k)
+                addOne (k, (float) k < accumulateLength);
+
+            continue;
+        }
+
+        const __m128 weighted = _mm_mul_ps (fourPoints (frame, d), fourPoints (w, d));
+        _mm_storeu_ps (out + slot, accumulate ? _mm_add_ps (weighted, _mm_loadu_ps (out + slot)) : weighted);
     }
 }

@@ -1116,6 +1116,21 @@ TEST_F (SoundFixture, FourBinLoopsReproduceThePlainArithmetic)
             EXPECT_EQ (countDifferences (exact.stepPhasor[ch], engine.stepPhasor[ch].data), 0);
             EXPECT_EQ (countDifferences (exact.outPhasor[ch], engine.outPhasor[ch].data), 0);
             EXPECT_EQ (countDifferences (exact.frame[ch], engine.frameBuffer[ch].data), 0);
+
+            // The overlap-add: the window over the first accumulateLength elements, added; the
+            // last hopSize elements overwrite their slots.
+            std::vector<float> ring (engine.outRing[ch].data, engine.outRing[ch].data + 2 * engine.frameLen);
+            const int base = engine.outIndex - engine.frameLen;
+            for (int d = 0; d < engine.frameLen; ++d)
+            {
+                const int p = engine.oversampling * d;
+                auto& slot = ring[(size_t) ((base + d) & engine.outMask)];
+                slot = (float) d < engine.accumulateLength ? (exact.frame[ch][(size_t) p] * engine.window.data[p]) + slot
+                                                           : engine.window.data[p] * exact.frame[ch][(size_t) p];
+            }
+
+            engine.overlapAddChannel (ch);
+            EXPECT_EQ (countDifferences (ring, engine.outRing[ch].data), 0);
         }
     }
 }
