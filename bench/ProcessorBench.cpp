@@ -101,7 +101,7 @@ namespace
         std::vector<int32_t> counters;
     };
 
-    enum class Step { oversample, analyse, phaseDifference, frequencyRows, classify, synthesise, transform };
+    enum class Step { nothing, oversample, analyse, phaseDifference, frequencyRows, classify, synthesise, transform };
 
     void frameStep (benchmark::State& state, Step step)
     {
@@ -148,6 +148,7 @@ namespace
                 case Step::classify:        e.classifyBins(); break;
                 case Step::synthesise:      for (int ch = 0; ch < 2; ++ch) { e.synthesiseChannel (ch); e.overlapAddChannel (ch); } break;
                 case Step::transform:       e.transform->performTransform (e.frameBuffer[0].data); break;
+                case Step::nothing:         break;
             }
 
             benchmark::ClobberMemory();
@@ -157,6 +158,8 @@ namespace
 
 BENCHMARK (processOneSecond)->Arg (44100)->Arg (96000)->Unit (benchmark::kMillisecond);
 
+// The cost of pausing the clock around each restore: subtract it from the steps below.
+BENCHMARK_CAPTURE (frameStep, timingOverheadOnly, Step::nothing)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (frameStep, oversampleBothChannels, Step::oversample)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (frameStep, analyseFrameWithTwoTransforms, Step::analyse)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (frameStep, phaseDifferenceBothChannels, Step::phaseDifference)->Unit (benchmark::kMicrosecond);
