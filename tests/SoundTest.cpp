@@ -1134,3 +1134,49 @@ TEST_F (SoundFixture, FourBinLoopsReproduceThePlainArithmetic)
         }
     }
 }
+
+TEST_F (SoundFixture, CountersAndAgesSaturateInsteadOfWrapping)
+{
+    prepare (44100.0);
+    setZone (1, 0.0f, 0.0f, 1.0f, 1.0f);
+    runToFrameBoundary (sine (6 * 2048, 1000.0, 44100.0, 0.5f, 0.5f));
+
+    // A bin that has counted for months stays at the limit.
+    const int bin = binOf (1000.0);
+    engine.onsetCounter.data[bin] = std::numeric_limits<int32_t>::max();
+    engine.oversampleChannel (0);
+    engine.oversampleChannel (1);
+    engine.analyseFrame();
+    EXPECT_EQ (engine.onsetCounter.data[bin], std::numeric_limits<int32_t>::max());
+
+    engine.phaseDifference (0);
+    engine.estimateFrequencyRows (0);
+    engine.phaseDifference (1);
+    engine.estimateFrequencyRows (1);
+
+    struct Case { float length; int32_t counter, age; };
+    const Case cases[] = {
+        { 4.0f, 10, 7 }, { 4.0f, -1, 0 }, { 0.5f, -1, -6 },
+        { 1.0e-30f, 5, std::numeric_limits<int32_t>::max() },      // beyond the 32-bit range
+        { 1.0e-45f, 0, 0 },                                         // 0 times infinity
+        { 1.0e-45f, 3, std::numeric_limits<int32_t>::max() },
+        { 4.0f, std::numeric_limits<int32_t>::max(), 1610612736 },   // 2^31 * 0.75
+    };
+
+    const std::vector<int32_t> counters (engine.onsetCounter.data, engine.onsetCounter.data + engine.binCount);
+    const std::vector<float> m0 (engine.magnitude[0].data, engine.magnitude[0].data + engine.binCount);
+    const std::vector<float> m1 (engine.magnitude[1].data, engine.magnitude[1].data + engine.binCount);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.length << " " << c.counter);
+        std::copy (m0.begin(), m0.end(), engine.magnitude[0].data);
+        std::copy (m1.begin(), m1.end(), engine.magnitude[1].data);
+        std::copy (counters.begin(), counters.end(), engine.onsetCounter.data);
+        engine.onsetCounter.data[bin] = c.counter;
+        engine.zoneSettings[0].onsetLengthFrames = c.length;
+
+        engine.classifyBins();
+        EXPECT_EQ (newestDisplayFrame()[bin].age, c.age);
+    }
+}
