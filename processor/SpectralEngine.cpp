@@ -73,6 +73,8 @@ void SpectralEngine::releaseBuffers()
 
     binZone.release();
     binZoneIndex.release();
+    unrolledInput.release();
+    windowBySubPoint.release();
     transform.reset();
 }
 
@@ -139,6 +141,8 @@ void SpectralEngine::allocateBuffers()
 
     binZone.allocate (bins);
     binZoneIndex.allocate (bins);
+    unrolledInput.allocate ((size_t) frameLen + 8);
+    windowBySubPoint.allocate (n);
 
     for (auto& frame : displayFrameStorage)
         frame.clear();
@@ -155,6 +159,10 @@ void SpectralEngine::makeSqrtHann()
         window.data[k] = std::sqrt (hann);
         angle += step;
     }
+
+    for (int k = 0; k < frameLen; ++k)
+        for (int l = 0; l < oversampling; ++l)
+            windowBySubPoint.data[l * frameLen + k] = window.data[oversampling * k + l];
 }
 
 void SpectralEngine::processSample (float in0, float in1, float& out0, float& out1)
@@ -225,55 +233,81 @@ void SpectralEngine::oversampleChannel (int ch)
 {
     const auto* in = inRing[ch].data;
     auto* dest = frameBuffer[ch].data;
-    const auto* w = window.data;
+    float* unrolled = unrolledInput.data;
 
-    // The points of one frame element side by side in the four lanes (two elements of two points
-    // each for factor 2); every lane computes exactly what the single-point formula computes.
+    // unrolled[k + i] is neighbour i - 1 of element k (input slot t - 1 + i, around the ring):
+    // the ring's used slots copied from slot inIndex - frameLen - 1 on, wrapping at frameLen.
+    for (int done = 0, slot = (inIndex - frameLen - 1) & inMask; done < frameLen + 3; slot = 0)
+    {
+        const int run = std::min (frameLen + 3 - done, frameLen - slot);
+        std::memcpy (unrolled + done, in + slot, sizeof (float) * (size_t) run);
+        done += run;
+    }
+
+    // Four elements side by side in the lanes, one sub-point l after the other; every lane
+    // computes exactly what the single-point formula computes. The four results of an element
+    // are then transposed into place.
     if (oversampling == 4)
     {
-        const __m128 x = _mm_setr_ps (0.0f, 0.25f, 0.5f, 0.75f);
         const __m128 half = _mm_set1_ps (0.5f);
         const __m128 oneAndHalf = _mm_set1_ps (1.5f);
         const __m128 twoAndHalf = _mm_set1_ps (2.5f);
         const __m128 two = _mm_set1_ps (2.0f);
 
-        for (int k = 0; k < frameLen; ++k)
+        for (int k = 0; k < frameLen; k += 4)
         {
-            const int t = (inIndex - frameLen + k) & inMask;
-            const __m128 wp = _mm_loadu_ps (w + 4 * k);
-            const __m128 a = _mm_mul_ps (wp, _mm_set1_ps (in[(t - 1) & inMask]));
-            const __m128 b = _mm_mul_ps (wp, _mm_set1_ps (in[t]));
-            const __m128 c = _mm_mul_ps (wp, _mm_set1_ps (in[(t + 1) & inMask]));
-            const __m128 d = _mm_mul_ps (wp, _mm_set1_ps (in[(t + 2) & inMask]));
+            const __m128 s0 = _mm_loadu_ps (unrolled + k);
+            const __m128 s1 = _mm_loadu_ps (unrolled + k + 1);
+            const __m128 s2 = _mm_loadu_ps (unrolled + k + 2);
+            const __m128 s3 = _mm_loadu_ps (unrolled + k + 3);
+            __m128 points[4];
 
-            const __m128 cubic = _mm_add_ps (_mm_sub_ps (_mm_sub_ps (_mm_mul_ps (oneAndHalf, b), _mm_mul_ps (half, a)),
-                                                         _mm_mul_ps (oneAndHalf, c)),
-                                             _mm_mul_ps (half, d));
-            const __m128 square = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (a, _mm_mul_ps (twoAndHalf, b)), _mm_mul_ps (two, c)),
-                                              _mm_mul_ps (half, d));
-            const __m128 linear = _mm_sub_ps (_mm_mul_ps (half, c), _mm_mul_ps (half, a));
+            for (int l = 0; l < 4; ++l)
+            {
+                const __m128 x = _mm_set1_ps ((float) l / 4.0f);
+                const __m128 wp = _mm_loadu_ps (windowBySubPoint.data + l * frameLen + k);
+                const __m128 a = _mm_mul_ps (wp, s0);
+                const __m128 b = _mm_mul_ps (wp, s1);
+                const __m128 c = _mm_mul_ps (wp, s2);
+                const __m128 d = _mm_mul_ps (wp, s3);
 
-            const __m128 point = _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (cubic, x), square), x),
-                                                                     linear), x), b);
-            _mm_storeu_ps (dest + 4 * k, point);
+                const __m128 cubic = _mm_add_ps (_mm_sub_ps (_mm_sub_ps (_mm_mul_ps (oneAndHalf, b), _mm_mul_ps (half, a)),
+                                                             _mm_mul_ps (oneAndHalf, c)),
+                                                 _mm_mul_ps (half, d));
+                const __m128 square = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (a, _mm_mul_ps (twoAndHalf, b)), _mm_mul_ps (two, c)),
+                                                  _mm_mul_ps (half, d));
+                const __m128 linear = _mm_sub_ps (_mm_mul_ps (half, c), _mm_mul_ps (half, a));
+
+                points[l] = _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (cubic, x), square), x),
+                                                                linear), x), b);
+            }
+
+            _MM_TRANSPOSE4_PS (points[0], points[1], points[2], points[3]);
+
+            for (int e = 0; e < 4; ++e)
+                _mm_storeu_ps (dest + 4 * (k + e), points[e]);
         }
     }
     else
     {
-        const __m128 x = _mm_setr_ps (0.0f, 0.5f, 0.0f, 0.5f);
-        const __m128 oneMinusX = _mm_sub_ps (_mm_set1_ps (1.0f), x);
+        const __m128 oneMinusHalf = _mm_set1_ps (1.0f - 0.5f);
+        const __m128 half = _mm_set1_ps (0.5f);
 
-        for (int k = 0; k < frameLen; k += 2)
+        for (int k = 0; k < frameLen; k += 4)
         {
-            const int t0 = (inIndex - frameLen + k) & inMask;
-            const int t1 = (t0 + 1) & inMask;
-            const int t2 = (t0 + 2) & inMask;
-            const __m128 wp = _mm_loadu_ps (w + 2 * k);
-            const __m128 s1 = _mm_setr_ps (in[t0], in[t0], in[t1], in[t1]);
-            const __m128 s2 = _mm_setr_ps (in[t1], in[t1], in[t2], in[t2]);
+            const __m128 s1 = _mm_loadu_ps (unrolled + k + 1);
+            const __m128 s2 = _mm_loadu_ps (unrolled + k + 2);
+            const __m128 w0 = _mm_loadu_ps (windowBySubPoint.data + k);
+            const __m128 w1 = _mm_loadu_ps (windowBySubPoint.data + frameLen + k);
 
-            _mm_storeu_ps (dest + 2 * k, _mm_add_ps (_mm_mul_ps (_mm_mul_ps (wp, s1), oneMinusX),
-                                                     _mm_mul_ps (_mm_mul_ps (wp, s2), x)));
+            // Sub-point 0 (x = 0) and sub-point 1 (x = 1/2) of four elements, then interleaved.
+            const __m128 p0 = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (w0, s1), _mm_set1_ps (1.0f)),
+                                          _mm_mul_ps (_mm_mul_ps (w0, s2), _mm_setzero_ps()));
+            const __m128 p1 = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (w1, s1), oneMinusHalf),
+                                          _mm_mul_ps (_mm_mul_ps (w1, s2), half));
+
+            _mm_storeu_ps (dest + 2 * k, _mm_unpacklo_ps (p0, p1));
+            _mm_storeu_ps (dest + 2 * k + 4, _mm_unpackhi_ps (p0, p1));
         }
     }
 }

@@ -158,6 +158,12 @@ private:
     void runProcessedFrame();
     void rotateBin (int j, float c, float s) noexcept;
 
+    // Scratch for the oversampling: the input ring unrolled from the oldest neighbour on, and the
+    // window regrouped by sub-point (all points l of every element, then l + 1, ...). Built in
+    // setup, so the frame needs neither index masks nor strided window reads.
+    EngineBuffer<float> unrolledInput;
+    EngineBuffer<float> windowBySubPoint;
+
     // The zones' gains as the current frame read them, and neutral gains for bins without a zone.
     struct FrameGains
     {
