@@ -550,7 +550,7 @@ void SpectralEngine::classifyBins()
         {
             if (cell == 0)
                 d = { 0, 0, Action::keep };
-            else if (solo < 0 || zone == solo)
+            else if (soloMatches)
                 d = { -1, -1, Action::silence };
             else
                 d = { zone, zone, Action::keep };
