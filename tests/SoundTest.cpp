@@ -282,7 +282,9 @@ TEST_F (SoundFixture, AveragedMagnitudesFollowTheCoefficient)
             ASSERT_EQ (engine.avgMag[1].data[j], before[(size_t) j] * a + m * (1.0f - a)) << j;
 
             if (percent == 0.0f)
+            {
                 ASSERT_EQ (engine.avgMag[1].data[j], m);
+            }
         }
     }
 }
@@ -461,7 +463,9 @@ TEST_F (SoundFixture, ClassificationTableOfModesAndSolo)
         EXPECT_EQ (target[binOf (ThreeTones::leftHz)].age != 12345, c.leftAgeWritten);
 
         if (! c.inverted)
+        {
             EXPECT_EQ (target[binOf (ThreeTones::highHz)].age, 12345) << "outside every zone: no age";
+        }
     }
 }
 
@@ -727,9 +731,13 @@ TEST_F (SoundFixture, DefaultZoneKeepsACentredToneAndRemovesHardLeftAndHighTones
         const double out = rms (output, 30 * 512, 40 * 512, false);
 
         if (c.kept)
+        {
             EXPECT_NEAR (out / in, 1.0, 0.01);
+        }
         else
+        {
             EXPECT_LT (out / in, 1.0e-3);
+        }
     }
 }
 
@@ -760,9 +768,13 @@ TEST_F (SoundFixture, HardPannedSoundBelongsToZonesThatTouchItsEdge)
         const double ratio = rms (output, 30 * 512, 40 * 512, right) / rms (input, 20 * 512, 40 * 512, right);
 
         if (c.kept)
+        {
             EXPECT_NEAR (ratio, 1.0, 0.01);
+        }
         else
+        {
             EXPECT_LT (ratio, 1.0e-3);
+        }
     }
 }
 
