@@ -72,9 +72,25 @@ public:
 
     void processSample (float in0, float in1, float& out0, float& out1);
 
-    // The first step of a processed frame: the last frame of input, oversampled and windowed,
-    // into frameBuffer[ch].
+    // The steps of a processed frame, in their order. Public so that tests and benchmarks can
+    // run and check them one by one; processSample runs them all.
+    //
+    // The last frame of input, oversampled and windowed, into frameBuffer[ch].
     void oversampleChannel (int ch);
+    // Both channels' spectra, magnitudes, averaged magnitudes and onset counters.
+    void analyseFrame();
+    // Unit phasors and phase steps of one channel.
+    void phaseDifference (int ch);
+    // The frequency row of every bin of one channel.
+    void estimateFrequencyRows (int ch);
+    // Zone decisions, stereo rotation and the display frame, which it publishes.
+    void classifyBins();
+    // One channel's resynthesised frame in frameBuffer[ch], then its overlap-add into outRing[ch].
+    void synthesiseChannel (int ch);
+    void overlapAddChannel (int ch);
+
+    // The frequency-row scale's quick logarithm (exact at powers of two, quadratic between them).
+    static float log2Fast (float x) noexcept;
 
     static constexpr int numDisplayFrames = 4;
 
@@ -118,6 +134,9 @@ public:
     EngineBuffer<float> sumRatio;
     EngineBuffer<int32_t> onsetCounter;
     EngineBuffer<const ZoneSettings*> binZone;
+    // Each bin's zone as an index 0..7 (8 for none), beside binZone for the resynthesis's
+    // four-bin loop.
+    EngineBuffer<int32_t> binZoneIndex;
 
     std::unique_ptr<HartleyTransform> transform;
 
@@ -138,8 +157,23 @@ private:
     void makeSqrtHann();
     void runBypassFrame();
     void runProcessedFrame();
-    void synthesiseChannel (int ch);
-    void overlapAddChannel (int ch);
+    void rotateBin (int j, float c, float s) noexcept;
+
+    // Scratch for the oversampling: the input ring unrolled from the oldest neighbour on, and the
+    // window regrouped by sub-point (all points l of every element, then l + 1, ...). Built in
+    // setup, so the frame needs neither index masks nor strided window reads.
+    EngineBuffer<float> unrolledInput;
+    EngineBuffer<float> windowBySubPoint;
+
+    // The zones' gains as the current frame read them, and neutral gains for bins without a zone.
+    struct FrameGains
+    {
+        float onsetGain = 1.0f;
+        float sustainGain = 1.0f;
+        float onsetLengthFrames = 1.0f;
+    };
+
+    std::array<FrameGains, 9> zoneGains {};
 
     std::array<EngineBuffer<DisplayPoint>, numDisplayFrames> displayFrameStorage;
 

@@ -259,7 +259,8 @@ TEST_F (EngineFixture, LeavingBypassLetsStaleOutputDrainAway)
     engine.bypassed = true;
     runEngine (engine, std::vector<std::pair<float, float>> (3 * (size_t) engine.frameLen, { 0.5f, 0.5f }));
 
-    // Until the analysis exists a processed frame resynthesises silence.
+    // With no zone every bin is silenced, so processed frames resynthesise silence.
+    processor.setParameterValue ("parNumZones", 0.0f);
     engine.bypassed = false;
     const auto output = runEngine (engine, std::vector<std::pair<float, float>> (3 * (size_t) engine.frameLen, { 0.5f, 0.5f }));
 
