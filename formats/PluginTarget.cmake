@@ -36,6 +36,8 @@ target_sources(Tessarine PRIVATE
     ${CMAKE_SOURCE_DIR}/processor/ParameterIds.cpp
     ${CMAKE_SOURCE_DIR}/processor/SpectralEngine.cpp
     ${CMAKE_SOURCE_DIR}/processor/ZoneMap.cpp
+    ${CMAKE_SOURCE_DIR}/processor/StateBlock.cpp
+    ${CMAKE_SOURCE_DIR}/processor/NormalisedFloatParameter.cpp
     ${CMAKE_SOURCE_DIR}/editor/TessarineAudioProcessorEditor.cpp)
 
 target_include_directories(Tessarine PUBLIC ${CMAKE_SOURCE_DIR})
