@@ -500,29 +500,41 @@ std::unique_ptr<juce::XmlElement> StateBlock::read (const void* data, int sizeIn
     if (length <= 0)
         return {};
 
+    // The framework copies the text into a string of its own, which ends it with a zero byte.
     const auto numBytes = juce::jmin (sizeInBytes - 8, length);
-
-    // The framework decodes the text straight from the block, and a text that ends in the lead byte of a
-    // multi-byte character makes its UTF-8 decoder read past the block's end. A zero byte after a copy stops
-    // it there; the text it reads is the same.
-    juce::HeapBlock<char> text ((size_t) numBytes + 1);
-    std::memcpy (text.get(), juce::addBytesToPointer (data, 8), (size_t) numBytes);
-    text[numBytes] = 0;
-
-    return parseText (juce::String::fromUTF8 (text.get(), numBytes));
+    return parseText (juce::String::fromUTF8 (static_cast<const char*> (data) + 8, numBytes));
 }
 
 std::unique_ptr<juce::XmlElement> StateBlock::parseText (const juce::String& text)
 {
-    if (! isSafeToParse (text))
+    const auto decoded = rewriteAsDecoded (text);
+
+    if (! XmlReaderWalk (decoded.getCharPointer()).isSafe (maximumNesting))
         return {};
 
-    return juce::parseXML (text);
+    return juce::parseXML (decoded);
+}
+
+juce::String StateBlock::rewriteAsDecoded (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c == 0)
+            break;
+
+        out.appendUTF8Char (c);
+    }
+
+    return out.toUTF8();
 }
 
 bool StateBlock::isSafeToParse (const juce::String& text)
 {
-    return XmlReaderWalk (text.getCharPointer()).isSafe (maximumNesting);
+    return XmlReaderWalk (rewriteAsDecoded (text).getCharPointer()).isSafe (maximumNesting);
 }
 
 //==============================================================================

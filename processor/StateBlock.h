@@ -48,6 +48,12 @@ public:
     // Parses the text of a block as the framework does, unless isSafeToParse refuses it.
     static std::unique_ptr<juce::XmlElement> parseText (const juce::String& text);
 
+    // The text with every character written out again as the UTF-8 decoder reads it, up to the first zero.
+    // The XML reader moves over a multi-byte character by what its lead byte announces, while the decoder
+    // stops at the first byte that does not continue it; in a text with a character cut short (at its end,
+    // or by any other byte) the reader would step past the text's end. Well-formed text comes back as it was.
+    static juce::String rewriteAsDecoded (const juce::String& text);
+
     // False for a text that would make juce::XmlDocument nest deeper than maximumNesting, read past the end
     // of the text (a hexadecimal character reference cut off by the end), expand entities from a document
     // type definition (which can recurse without end) or read an entity's name as elements.

@@ -549,6 +549,23 @@ TEST (StateRestore, LengthBeyondTheDataIsReadUpToItsEnd)
     EXPECT_EQ (valueOf (q, "parBypass"), 1.0f);
 }
 
+TEST (StateParsing, TextIsRewrittenAsTheDecoderReadsIt)
+{
+    // Well-formed text, multi-byte characters included, comes back as it was.
+    const auto wellFormed = juce::String::fromUTF8 ("<a b=\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5\"/>");
+    EXPECT_EQ (StateBlock::rewriteAsDecoded (wellFormed).toStdString(), wellFormed.toStdString());
+
+    // A character cut short takes only the bytes that continue it, so the reader's steps and the decoder agree.
+    struct { const char* text; const char* expected; } cases[] = {
+        { "<a>x\xc9", "<a>x\t" },
+        { "<a b=\"\xe2\x82" "A\"/>", "<a b=\"\xc2\x82" "A\"/>" },
+        { "<a>\xf0\xf0\xf0-->", "<a>" },    // decodes as a zero: the text ends there
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (StateBlock::rewriteAsDecoded (juce::String::fromUTF8 (c.text)).toStdString(), std::string (c.expected)) << c.text;
+}
+
 TEST (StateRestore, TextEndingInAMultiByteLeadByteIsReadWithinTheBlock)
 {
     // The block ends right after the lead byte; the framework's decoder would read beyond it.
