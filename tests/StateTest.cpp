@@ -62,10 +62,10 @@ namespace
         return p.parameters.getParameter (id)->getValue();
     }
 
-    // The number text of the saved state as its description gives it, written independently of JUCE: the
-    // exponent form at or beyond 1e6 and at or below 1e-5, one decimal for whole numbers, otherwise a fixed
-    // number of decimals by magnitude; then trailing zeros and the exponent's plus sign and leading zeros go.
-    std::string describedNumberText (double v)
+    // The number text of the saved state, written independently of JUCE: the exponent form at or beyond 1e6
+    // and at or below 1e-5, one decimal for whole numbers, otherwise a fixed number of decimals by magnitude;
+    // then trailing zeros and the exponent's plus sign and leading zeros go.
+    std::string formatNumberText (double v)
     {
         const double magnitude = std::abs (v);
         char buffer[64];
@@ -119,14 +119,17 @@ namespace
         return shortenFraction (buffer);
     }
 
-    // A block assembled byte by byte from its description: magic, length, one line of XML, a zero byte.
+    // A block assembled byte by byte: magic, length, one line of XML, a zero byte.
     Bytes blockWithText (const std::string& text, uint32_t length)
     {
-        Bytes block = { 'V', 'C', '2', '!',
-                        (uint8_t) length, (uint8_t) (length >> 8), (uint8_t) (length >> 16), (uint8_t) (length >> 24) };
-        block.insert (block.end(), text.begin(), text.end());
-        block.push_back (0);
-        return block;
+        std::string block = "VC2!";
+
+        for (int i = 0; i < 4; ++i)
+            block += (char) (uint8_t) (length >> (8 * i));
+
+        block += text;
+        block += '\0';
+        return Bytes (block.begin(), block.end());
     }
 
     Bytes blockWithText (const std::string& text)
@@ -194,7 +197,7 @@ namespace
 }
 
 //==============================================================================
-TEST (StateNumberText, DescribedFormMatchesTheListedTexts)
+TEST (StateNumberText, FormatGivesTheKnownTexts)
 {
     const std::pair<double, const char*> cases[] = {
         { 0.0, "0.0" }, { 1.0, "1.0" }, { 0.5, "0.5" },
@@ -205,7 +208,7 @@ TEST (StateNumberText, DescribedFormMatchesTheListedTexts)
 
     for (const auto& [value, text] : cases)
     {
-        EXPECT_EQ (describedNumberText (value), text);
+        EXPECT_EQ (formatNumberText (value), text);
 
         // And JUCE's writer agrees.
         juce::XmlElement e ("x");
@@ -214,7 +217,7 @@ TEST (StateNumberText, DescribedFormMatchesTheListedTexts)
     }
 }
 
-TEST (StateBlockFormat, DefaultProcessorSavesTheDescribedBlockByteForByte)
+TEST (StateBlockFormat, DefaultProcessorSavesTheBlockByteForByte)
 {
     TessarineAudioProcessor p;
     const auto ids = parameterIDs (p);
@@ -224,7 +227,7 @@ TEST (StateBlockFormat, DefaultProcessorSavesTheDescribedBlockByteForByte)
 
     for (auto* parameter : p.getParameters())
         attributes.emplace_back (dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter)->paramID.toStdString(),
-                                 describedNumberText ((double) parameter->getValue()));
+                                 formatNumberText ((double) parameter->getValue()));
 
     const auto expected = handBuiltBlock ("Tessarine_3.0.0", attributes);
     const auto block = save (p);
@@ -241,7 +244,7 @@ TEST (StateBlockFormat, DefaultProcessorSavesTheDescribedBlockByteForByte)
     EXPECT_EQ (text.find ('\n'), std::string::npos);
     EXPECT_EQ (text.rfind ("<Tessarine_3.0.0 uiHeight=\"0\" parAveraging=\"", 0), 0u);
 
-    // The listed default texts.
+    // Default texts.
     for (const auto& [needle, present] : std::vector<std::pair<std::string, bool>> {
              { " parZ1tlX=\"0.3499999940395355\"", true }, { " parZ1tlY=\"0.05000000074505806\"", true },
              { " parZ1brX=\"0.6499999761581421\"", true }, { " parZ1brY=\"0.699999988079071\"", true },
@@ -259,7 +262,7 @@ TEST (StateBlockFormat, DefaultProcessorSavesTheDescribedBlockByteForByte)
     }
 }
 
-TEST (StateBlockFormat, EveryValueAHostMaySetIsWrittenInTheDescribedForm)
+TEST (StateBlockFormat, EveryValueAHostMaySetIsWrittenInTheNumberFormat)
 {
     TessarineAudioProcessor p;
     juce::Random random (7);
@@ -279,7 +282,7 @@ TEST (StateBlockFormat, EveryValueAHostMaySetIsWrittenInTheDescribedForm)
 
     for (auto* parameter : p.getParameters())
         attributes.emplace_back (dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter)->paramID.toStdString(),
-                                 describedNumberText ((double) parameter->getValue()));
+                                 formatNumberText ((double) parameter->getValue()));
 
     EXPECT_EQ (save (p), handBuiltBlock ("Tessarine_3.0.0", attributes));
 
@@ -700,6 +703,11 @@ TEST_F (RestoreWithEditor, RestoreSizesAnOpenEditorFromTheHeight)
     editor->setSize (100, 100);
     restore (p, blockWithText ("", 0));
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (10, 20, 100, 100));
+
+    // A damaged block's huge height does not overflow the width.
+    restore (p, handBuiltBlock ("Tessarine_3.0.0", { { "uiHeight", "2000000000" } }));
+    EXPECT_EQ (editor->getWidth(), std::numeric_limits<int>::max());
+    EXPECT_EQ (editor->getHeight(), 2000000000);
 }
 
 TEST_F (RestoreWithEditor, RestoreOnAnotherThreadLeavesTheResizeToTheMessageThread)
