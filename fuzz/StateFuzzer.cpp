@@ -105,6 +105,7 @@ namespace
             { "lead-byte-in-comment", "<Tessarine_3.0.0 parBypass=\"1.0\"><!--\xe2\xe2\xe2-->\xf1" },
             { "hex-reference-at-end", "<Tessarine_3.0.0 parBypass=\"1.0\">&#x" },
             { "entity-recursion", "<!DOCTYPE a [<!ENTITY x \"&?x;\">]><a>&x;</a>" },
+            { "instruction-then-text", "<Tessarine_3.0.0 parBypass=\"1.0\"><?x?>t</Tessarine_3.0.0>" },
             { "entity-as-elements", "<Tessarine_3.0.0 parBypass=\"1.0\">&<b><b><b>;</Tessarine_3.0.0>" },
             { "nesting", "<Tessarine_3.0.0 parBypass=\"1.0\">" + nested },
             { "numbers", "<Tessarine_3.0.0 uiHeight=\"-2147483648\" parBypass=\"1e99999999999\" parZ1tlX=\"nan\"/>" },

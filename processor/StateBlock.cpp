@@ -10,7 +10,7 @@ const juce::Identifier StateBlock::heightAttribute { "uiHeight" };
 namespace
 {
     // Follows juce::XmlDocument's reading of a text (JUCE 7.0.5) step by step without building anything, to
-    // find the texts it cannot read safely. It walks the text exactly as the reader does, so it sees the
+    // find the texts it cannot read safely or cannot finish reading. It walks the text exactly as the reader does, so it sees the
     // nesting the reader would recurse through, not a guess from counting brackets.
     class XmlReaderWalk
     {
@@ -98,6 +98,11 @@ namespace
                 const bool complete = readText();
 
                 if (unsafe)
+                    return false;
+
+                // Text after a processing instruction: the reader skips the instruction, goes back to read
+                // text, finds the instruction's '<' at once and starts again, without end.
+                if (complete && input == preWhitespaceInput)
                     return false;
 
                 if (! complete)

@@ -56,7 +56,8 @@ public:
 
     // False for a text that would make juce::XmlDocument nest deeper than maximumNesting, read past the end
     // of the text (a hexadecimal character reference cut off by the end), expand entities from a document
-    // type definition (which can recurse without end) or read an entity's name as elements.
+    // type definition (which can recurse without end), read an entity's name as elements, or loop for ever
+    // (text after a processing instruction inside an element).
     static bool isSafeToParse (const juce::String& text);
 
     // Adds to the element, per parameter that the 800-byte block holds, the converted normalised value. A

@@ -798,6 +798,9 @@ TEST (StateParsing, TextsTheXmlReaderCannotReadSafelyAreRefused)
         { "<a>&#x12;</a>&#x", true },               // after the element: never read
         { "<a>&<b><b>;</a>", false },               // an entity name read as elements
         { "<!DOCTYPE a [<!ENTITY x \"&?x;\">]><a>&x;</a>", false },    // entity expansion without end
+        { "<a><?x?>t</a>", false },                 // the reader loops for ever
+        { "<a> <?y?> <!-- c -->u</a>", false },
+        { "<a>t<?x?><b/> <?y?></a>", true },       // followed by elements or the end tag it is read
         { "", true },
     };
 
