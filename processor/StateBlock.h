@@ -45,7 +45,8 @@ public:
     // block that is not one, whose text does not parse, or whose text the XML reader cannot read safely.
     static std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);
 
-    // Parses the text of a block as the framework does, unless isSafeToParse refuses it.
+    // Parses the text of a block as the framework does (juce::parseXML), after rewriteAsDecoded and unless
+    // isSafeToParse refuses it.
     static std::unique_ptr<juce::XmlElement> parseText (const juce::String& text);
 
     // The text with every character written out again as the UTF-8 decoder reads it, up to the first zero.
