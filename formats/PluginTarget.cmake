@@ -6,15 +6,8 @@ set(TESSARINE_FORMATS VST3 VST)
 # The VST 2.4 interface is Debian's fst-dev; formats/vst2 gives its headers the names JUCE's wrapper includes.
 juce_set_vst2_sdk_path(${CMAKE_SOURCE_DIR}/formats/vst2)
 
-# Images, font and shader sources are embedded: the plug-in reads no file of its own.
-file(GLOB TESSARINE_RESOURCE_FILES CONFIGURE_DEPENDS
-    ${CMAKE_SOURCE_DIR}/resources/images/*.png
-    ${CMAKE_SOURCE_DIR}/resources/fonts/*.ttf
-    ${CMAKE_SOURCE_DIR}/resources/shaders/*.vert
-    ${CMAKE_SOURCE_DIR}/resources/shaders/*.frag)
-
-juce_add_binary_data(TessarineResources NAMESPACE BinaryData SOURCES ${TESSARINE_RESOURCE_FILES})
-set_target_properties(TessarineResources PROPERTIES POSITION_INDEPENDENT_CODE ON)
+include(${CMAKE_CURRENT_LIST_DIR}/Resources.cmake)
+tessarine_add_resources(TessarineResources ${CMAKE_SOURCE_DIR})
 
 juce_add_plugin(Tessarine
     PRODUCT_NAME "Tessarine"

@@ -1,8 +1,11 @@
 #include "processor/TessarineAudioProcessor.h"
 #include "processor/ParameterIds.h"
+#include "processor/NormalisedFloatParameter.h"
+#include "processor/StateBlock.h"
 #include "editor/TessarineAudioProcessorEditor.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -31,8 +34,8 @@ namespace
                                                           juce::NormalisableRange<float> range, float defaultValue,
                                                           const juce::String& label = {})
     {
-        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue,
-                                                            juce::AudioParameterFloatAttributes().withLabel (label));
+        return std::make_unique<NormalisedFloatParameter> (juce::ParameterID { id, 1 }, name, range, defaultValue,
+                                                           juce::AudioParameterFloatAttributes().withLabel (label));
     }
 
     std::unique_ptr<juce::AudioParameterInt> makeInt (const juce::String& id, const juce::String& name,
@@ -215,12 +218,104 @@ void TessarineAudioProcessor::setCurrentProgram (int)           {}
 const juce::String TessarineAudioProcessor::getProgramName (int) { return {}; }
 void TessarineAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-void TessarineAudioProcessor::getStateInformation (juce::MemoryBlock&)
+void TessarineAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    juce::XmlElement xml (StateBlock::tagName);
+    writeStateXml (xml);
+    StateBlock::write (xml, destData);
 }
 
-void TessarineAudioProcessor::setStateInformation (const void*, int)
+void TessarineAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    std::unique_ptr<juce::XmlElement> xml;
+
+    // Any block of exactly this size is the earlier version's.
+    if (sizeInBytes == LegacyStateBlock::size && data != nullptr)
+    {
+        xml = std::make_unique<juce::XmlElement> (StateBlock::tagName);
+        convertLegacyState (data, *xml);
+    }
+    else
+    {
+        xml = StateBlock::read (data, sizeInBytes);
+    }
+
+    if (xml == nullptr)
+        return;
+
+    if (StateBlock::isStateElement (*xml))
+    {
+        uiHeight = StateBlock::readHeight (*xml);
+
+        // Host order: "parNumZones" redraws every zone from the corners still in place, then each zone's
+        // corners redraw that zone as they change. A missing value is set to itself, so the host hears of it.
+        for (auto* parameter : getParameters())
+        {
+            if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            {
+                const float value = StateBlock::readValue (*xml, withID->paramID).value_or (parameter->getValue());
+
+                // setValueNotifyingHost without a change gesture around it.
+                parameter->setValue (value);
+                parameter->sendValueChangedMessageToListeners (value);
+            }
+        }
+    }
+
+    resizeEditorAfterRestore();
+}
+
+void TessarineAudioProcessor::writeStateXml (juce::XmlElement& xml) const
+{
+    xml.setTagName (StateBlock::tagName);
+    xml.setAttribute (StateBlock::heightAttribute, uiHeight.load());
+
+    for (auto* parameter : getParameters())
+        if (auto* withID = dynamic_cast<const juce::AudioProcessorParameterWithID*> (parameter))
+            xml.setAttribute (juce::Identifier (withID->paramID), (double) parameter->getValue());
+}
+
+void TessarineAudioProcessor::convertLegacyState (const void* legacyBlock, juce::XmlElement& xml)
+{
+    StateBlock::convertLegacyState (legacyBlock, xml);
+}
+
+void TessarineAudioProcessor::resizeEditorAfterRestore()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        editorResizer.cancelPendingUpdate();
+        resizeEditorToHeight();
+        return;
+    }
+
+    // Components belong to the message thread: the editor is looked up again there, so one that has been
+    // closed in between is never touched.
+    const juce::ScopedLock sl (openEditorLock);
+
+    if (openEditor != nullptr)
+        editorResizer.triggerAsyncUpdate();
+}
+
+void TessarineAudioProcessor::resizeEditorToHeight()
+{
+    auto* editor = dynamic_cast<TessarineAudioProcessorEditor*> (getActiveEditor());
+
+    if (editor == nullptr)
+        return;
+
+    // A damaged block can carry any height; the window keeps to the sizes its constrainer allows, as
+    // when it opens (a height it cannot have would also have it lay out gigantic images).
+    int height = uiHeight;
+
+    if (auto* constrainer = editor->getConstrainer())
+        height = juce::jlimit (constrainer->getMinimumHeight(), juce::jmax (constrainer->getMinimumHeight(), constrainer->getMaximumHeight()), height);
+
+    // Truncated toward zero; the width can then never overflow.
+    const float width = (float) height * editor->aspectRatio;
+    const int truncatedWidth = width < 2147483520.0f ? (int) width : std::numeric_limits<int>::max();
+
+    editor->setBounds (editor->getX(), editor->getY(), truncatedWidth, height);
 }
 
 bool TessarineAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -45,6 +45,12 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    // The saved state's element: the tag, "uiHeight", then every parameter's normalised value in host order.
+    void writeStateXml (juce::XmlElement& xml) const;
+
+    // The earlier version's 800-byte block as the attributes of the current parameters.
+    static void convertLegacyState (const void* legacyBlock, juce::XmlElement& xml);
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
@@ -93,6 +99,19 @@ private:
     juce::CriticalSection openEditorLock;
     TessarineAudioProcessorEditor* openEditor = nullptr;
     float getRawValue (const juce::String& parameterID) const;
+    void resizeEditorAfterRestore();
+    void resizeEditorToHeight();
+
+    // A restore on another thread leaves the editor's resize to the message thread; pending resizes die
+    // with the processor.
+    struct EditorResizer  : public juce::AsyncUpdater
+    {
+        explicit EditorResizer (TessarineAudioProcessor& p) : processor (p) {}
+        void handleAsyncUpdate() override   { processor.resizeEditorToHeight(); }
+        TessarineAudioProcessor& processor;
+    };
+
+    EditorResizer editorResizer { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessarineAudioProcessor)
 };

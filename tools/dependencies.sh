@@ -11,6 +11,7 @@ packages=(
     libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libbenchmark-dev libfftw3-dev
     xvfb xauth
+    clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything (plug-in, tests, host check, benchmarks) and runs every test headless.
+# Builds everything (plug-in, tests, host check, benchmarks) and runs every test headless, then fuzzes
+# the saved-state reader for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,3 +14,5 @@ cmake --build build --parallel "$jobs"
 
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir build --output-on-failure --parallel "$jobs"
+
+bash tools/fuzz.sh 60

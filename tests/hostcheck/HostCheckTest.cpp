@@ -165,6 +165,64 @@ TEST (Vst3Bundle, BypassedAudioIsDelayedByFrameLenPlusOne)
     }
 }
 
+TEST (Vst3Bundle, StateRoundTripsThroughTheBundle)
+{
+    auto instance = loadBundle();
+    ASSERT_NE (instance, nullptr);
+    const auto& params = instance->getParameters();
+    ASSERT_GE (params.size(), 88);
+
+    auto values = [&params]
+    {
+        std::vector<float> v;
+        for (int i = 0; i < 88; ++i)
+            v.push_back (params[i]->getValue());
+        return v;
+    };
+
+    auto save = [&instance]
+    {
+        juce::MemoryBlock block;
+        instance->getStateInformation (block);
+        return block;
+    };
+
+    juce::Random random (11);
+    for (int i = 0; i < 88; ++i)
+        params[i]->setValueNotifyingHost (random.nextFloat());
+
+    // A processor whose editor was never opened saves height 0, which restores as 512; from then on a
+    // save restores to the same bytes.
+    const auto first = save();
+    instance->setStateInformation (first.getData(), (int) first.getSize());
+    const auto saved = values();
+    const auto block = save();
+
+    // The plug-in's own block travels inside the host's container unchanged.
+    auto container = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    ASSERT_NE (container, nullptr);
+    auto* component = container->getChildByName ("IComponent");
+    ASSERT_NE (component, nullptr);
+    juce::MemoryBlock pluginBlock;
+    ASSERT_TRUE (pluginBlock.fromBase64Encoding (component->getAllSubText()));
+    const std::string pluginBytes (static_cast<const char*> (pluginBlock.getData()), pluginBlock.getSize());
+    EXPECT_EQ (pluginBytes.rfind ("VC2!", 0), 0u);
+    EXPECT_EQ (pluginBytes.find ("<Tessarine_3.0.0 uiHeight=\"512\" parAveraging=\""), 8u);
+
+    for (int i = 0; i < 88; ++i)
+        params[i]->setValueNotifyingHost (random.nextFloat());
+
+    EXPECT_NE (values(), saved);
+
+    instance->setStateInformation (block.getData(), (int) block.getSize());
+    const auto restored = values();
+
+    for (int i = 0; i < 88; ++i)
+        EXPECT_EQ (restored[(size_t) i], saved[(size_t) i]) << params[i]->getName (100);
+
+    EXPECT_EQ (save(), block);
+}
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);

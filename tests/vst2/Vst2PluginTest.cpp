@@ -241,9 +241,12 @@ TEST (Vst2Plugin, ProgramChunkRoundTripRestoresParameters)
     auto* e = plugin.effect;
 
     e->setParameter (e, intensityIndex, 0.8f);
-    const auto saved = plugin.chunk();
-    if (saved.empty())
-        GTEST_SKIP() << "the processor writes no state block yet";
+    auto saved = plugin.chunk();
+    ASSERT_FALSE (saved.empty());
+
+    // A fresh instance saves the editor height 0, which restores as 512: start from a restored block.
+    plugin.setChunk (saved);
+    saved = plugin.chunk();
 
     e->setParameter (e, intensityIndex, 0.2f);
     e->setParameter (e, bypassIndex, 1.0f);
