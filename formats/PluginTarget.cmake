@@ -35,16 +35,12 @@ target_sources(Tessarine PRIVATE ${TESSARINE_SOURCES})
 
 target_include_directories(Tessarine PUBLIC ${CMAKE_SOURCE_DIR})
 
+include(${CMAKE_CURRENT_LIST_DIR}/JuceSettings.cmake)
+
 target_compile_definitions(Tessarine
     PUBLIC
-        JUCE_DISPLAY_SPLASH_SCREEN=0
-        JUCE_REPORT_APP_USAGE=0
-        JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
-        JUCE_USE_FLAC=0
-        JUCE_USE_OGGVORBIS=0
-        JUCE_VST3_CAN_REPLACE_VST2=0
-        JUCE_MODAL_LOOPS_PERMITTED=1)
+        ${TESSARINE_JUCE_DEFINITIONS}
+        JUCE_VST3_CAN_REPLACE_VST2=0)
 
 # Results must not depend on the machine: baseline x86-64 and no fused multiply-add.
 target_compile_options(Tessarine PRIVATE -ffp-contract=off)
