@@ -75,6 +75,10 @@ TessarineAudioProcessorEditor::TessarineAudioProcessorEditor (TessarineAudioProc
     if (height == 0)
         height = (2 * designHeight) / 3;
 
+    // The limits below would bring any height inside them, but only after a first layout at this
+    // size: a height from a damaged saved state would lay out gigantic images before that.
+    height = juce::jlimit (400, juce::jmax (400, designHeight), height);
+
     setSize ((int) ((float) height * aspectRatio), height);
     setResizable (true, true);
     setResizeLimits (400, 400, designWidth, designHeight);
@@ -161,7 +165,7 @@ TessarineAudioProcessorEditor::TessarineAudioProcessorEditor (TessarineAudioProc
 
 TessarineAudioProcessorEditor::~TessarineAudioProcessorEditor()
 {
-    processor.setOpenEditor (nullptr);
+    processor.clearOpenEditor (this);
     removeAllChangeListeners();
     stopTimer();
 

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+// The base class's setValue and value field are private; the copy below mirrors JUCE 7's own. A new
+// major version must be checked against it before this builds.
+static_assert (JUCE_MAJOR_VERSION == 7, "check NormalisedFloatParameter::setValue against the framework's");
+
 namespace
 {
     // juce::AudioParameterFloat writes its value in its own units only in its private setValue, which an

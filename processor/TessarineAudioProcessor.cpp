@@ -382,6 +382,15 @@ void TessarineAudioProcessor::setOpenEditor (TessarineAudioProcessorEditor* edit
     openEditor = editor;
 }
 
+void TessarineAudioProcessor::clearOpenEditor (TessarineAudioProcessorEditor* editor)
+{
+    // An older editor closing must not silence the one that is open now.
+    const juce::ScopedLock sl (openEditorLock);
+
+    if (openEditor == editor)
+        openEditor = nullptr;
+}
+
 void TessarineAudioProcessor::applyParameterToEngine (const juce::String& parameterID, float newValue)
 {
     using namespace ParameterIds;

@@ -73,6 +73,7 @@ public:
     // The editor registers itself for the change messages of zone edits, which may come from any
     // thread; it unregisters first thing when it is destroyed, so no message reaches a freed editor.
     void setOpenEditor (TessarineAudioProcessorEditor* editor);
+    void clearOpenEditor (TessarineAudioProcessorEditor* editor);
 
     // Decibels to linear gain: -100 dB and below is silence.
     static float decibelsToGain (float decibels) noexcept;

@@ -262,6 +262,23 @@ TEST_F (DispatchFixture, GeometryChangesPostAChangeMessageOnlyToAnOpenEditor)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }
 
+TEST_F (DispatchFixture, AnOlderEditorClosingLeavesTheOpenOneRegistered)
+{
+    std::unique_ptr<TessarineAudioProcessorEditor> older (dynamic_cast<TessarineAudioProcessorEditor*> (p.createEditor()));
+    std::unique_ptr<TessarineAudioProcessorEditor> newer (dynamic_cast<TessarineAudioProcessorEditor*> (p.createEditor()));
+    ASSERT_NE (newer, nullptr);
+
+    ChangeCounter counter;
+    newer->addChangeListener (&counter);
+    older.reset();
+
+    set ("parZ1tlX", 0.22f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (counter.count, 1);
+
+    newer->removeChangeListener (&counter);
+}
+
 TEST_F (DispatchFixture, ZoneRedrawsWaitForTheRunningAudioBlock)
 {
     // The audio thread holds processorLock for a whole block; a redraw must not run inside it.

@@ -121,6 +121,10 @@ TEST_F (EditorTest, StoredHeightSetsTheSizeWithinTheLimits)
         { 1200, 1024, 800 },
         { 300,  512,  400 },
         { 400,  512,  400 },
+        // What a damaged saved state can leave behind opens within the limits too.
+        { 100000, 1024, 800 },
+        { 2147483647, 1024, 800 },
+        { -5, 512, 400 },
     };
 
     for (const auto& c : cases)
