@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything (plug-in, tests, host check, benchmarks) and runs every test headless, then fuzzes
-# the saved-state reader for a minute and checks a Debug build of the editor for leaks.
+# Builds everything (plug-in, tests, host check, benchmarks), fuzzes the saved-state reader for a
+# minute, checks a Debug build of the editor for leaks, and runs every test headless.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,9 +12,10 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build --parallel "$jobs"
 
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir build --output-on-failure --parallel "$jobs"
-
 bash tools/fuzz.sh 60
 
 bash tools/leakcheck.sh
+
+# Last, so the test runner's summary closes the output.
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir build --output-on-failure --parallel "$jobs"
