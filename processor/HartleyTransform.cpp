@@ -68,6 +68,45 @@ HartleyTransform::HartleyTransform (int numPoints)
         }
     }
 
+    // Regrouped once here so that the vector stages load their twiddles instead of shuffling them
+    // into place for every block of butterflies.
+    size_t laneRoom = 0;
+
+    for (int prev = firstGroup; 4 * prev < size; prev *= 4)
+        if (4 * prev >= 8)
+            laneRoom += (size_t) (6 * 2 * prev);   // h / 4 blocks of 24 floats, h = 2 prev
+
+    laneTable = allocateUninitialised<float> (laneBlock, laneRoom + 1);
+
+    const TwiddleEntry* stageEntries = table;
+    float* lanes = laneTable;
+
+    for (int prev = firstGroup; 4 * prev < size; prev *= 4)
+    {
+        const int f = 4 * prev;
+        const int h = f / 2;
+
+        if (f >= 8)
+        {
+            for (int i = 1; i < h; i += 4, lanes += 24)
+            {
+                for (int lane = 0; lane < 4; ++lane)
+                {
+                    const bool used = i + lane < h;
+                    const TwiddleEntry t = used ? stageEntries[i + lane - 1] : TwiddleEntry { 0, 0, 0, 0, 0, 0 };
+                    lanes[lane]      = t.c1;
+                    lanes[4 + lane]  = t.s1;
+                    lanes[8 + lane]  = t.c2;
+                    lanes[12 + lane] = t.s2;
+                    lanes[16 + lane] = t.c3;
+                    lanes[20 + lane] = t.s3;
+                }
+            }
+        }
+
+        stageEntries += h - 1;
+    }
+
     swapCount = 0;
 
     for (int i = 1, j = 0; i < size; ++i)
@@ -298,38 +337,17 @@ namespace
         return _mm_shuffle_ps (x, x, _MM_SHUFFLE (0, 1, 2, 3));
     }
 
-    // The twiddles of four consecutive butterflies, one per lane. With spareLast the fourth
-    // lane (i = h, which has no entry) is zero and nothing past the third entry is read.
+    // The twiddles of four consecutive butterflies, one per lane (the lane past a stage's last
+    // index is zero).
     struct Twiddles4
     {
         __m128 c1, s1, c2, s2, c3, s3;
 
-        Twiddles4 (const TwiddleEntry* entries, bool spareLast) noexcept
+        explicit Twiddles4 (const float* lanes) noexcept
+            : c1 (_mm_loadu_ps (lanes)),      s1 (_mm_loadu_ps (lanes + 4)),
+              c2 (_mm_loadu_ps (lanes + 8)),  s2 (_mm_loadu_ps (lanes + 12)),
+              c3 (_mm_loadu_ps (lanes + 16)), s3 (_mm_loadu_ps (lanes + 20))
         {
-            // Entries A, B, C, D are 24 packed floats: regroup them into six vectors.
-            const float* q = &entries->c1;
-            const __m128 r0 = _mm_loadu_ps (q);        // A.c1 A.s1 A.c2 A.s2
-            const __m128 r1 = _mm_loadu_ps (q + 4);    // A.c3 A.s3 B.c1 B.s1
-            const __m128 r2 = _mm_loadu_ps (q + 8);    // B.c2 B.s2 B.c3 B.s3
-            const __m128 r3 = _mm_loadu_ps (q + 12);   // C.c1 C.s1 C.c2 C.s2
-            const __m128 r4 = spareLast ? _mm_setr_ps (q[16], q[17], 0.0f, 0.0f)
-                                        : _mm_loadu_ps (q + 16);   // C.c3 C.s3 D.c1 D.s1
-            const __m128 r5 = spareLast ? _mm_setzero_ps()
-                                        : _mm_loadu_ps (q + 20);   // D.c2 D.s2 D.c3 D.s3
-
-            const __m128 ab1 = _mm_shuffle_ps (r0, r1, _MM_SHUFFLE (3, 2, 1, 0));
-            const __m128 cd1 = _mm_shuffle_ps (r3, r4, _MM_SHUFFLE (3, 2, 1, 0));
-            const __m128 ab2 = _mm_shuffle_ps (r0, r2, _MM_SHUFFLE (1, 0, 3, 2));
-            const __m128 cd2 = _mm_shuffle_ps (r3, r5, _MM_SHUFFLE (1, 0, 3, 2));
-            const __m128 ab3 = _mm_shuffle_ps (r1, r2, _MM_SHUFFLE (3, 2, 1, 0));
-            const __m128 cd3 = _mm_shuffle_ps (r4, r5, _MM_SHUFFLE (3, 2, 1, 0));
-
-            c1 = _mm_shuffle_ps (ab1, cd1, _MM_SHUFFLE (2, 0, 2, 0));
-            s1 = _mm_shuffle_ps (ab1, cd1, _MM_SHUFFLE (3, 1, 3, 1));
-            c2 = _mm_shuffle_ps (ab2, cd2, _MM_SHUFFLE (2, 0, 2, 0));
-            s2 = _mm_shuffle_ps (ab2, cd2, _MM_SHUFFLE (3, 1, 3, 1));
-            c3 = _mm_shuffle_ps (ab3, cd3, _MM_SHUFFLE (2, 0, 2, 0));
-            s3 = _mm_shuffle_ps (ab3, cd3, _MM_SHUFFLE (3, 1, 3, 1));
         }
     };
 
@@ -372,20 +390,20 @@ namespace
     }
 
     // A radix-4 stage with h = f / 2 a multiple of 4.
-    void stageSse2 (float* v, int size, int f, const TwiddleEntry* entries, float s) noexcept
+    void stageSse2 (float* v, int size, int f, const float* lanes, float s) noexcept
     {
         const int g = 4 * f;
         const int h = f / 2;
 
-        for (int i = 1; i < h - 3; i += 4)
+        for (int i = 1; i < h - 3; i += 4, lanes += 24)
         {
-            const Twiddles4 t (entries + i - 1, false);
+            const Twiddles4 t (lanes);
 
             for (int b = 0; b < size; b += g)
                 butterflies4 (v + b, f, i, t);
         }
 
-        const Twiddles4 t (entries + h - 4, true);
+        const Twiddles4 t (lanes);
 
         for (int b = 0; b < size; b += g)
         {
@@ -484,15 +502,21 @@ void HartleyTransform::performTransform (float* v) const noexcept
     firstPassSse2 (v, size, oddLog2 != 0, sqrt2);
 
     const TwiddleEntry* entries = table;
+    const float* lanes = laneTable;
 
     for (int prev = 1 << oddLog2; 4 * prev < size; prev *= 4)
     {
         const int f = 4 * prev;
 
         if (f >= 8)
-            stageSse2 (v, size, f, entries, sqrt2);
+        {
+            stageSse2 (v, size, f, lanes, sqrt2);
+            lanes += 6 * f / 2;
+        }
         else
+        {
             scalarStage (v, size, f, entries, sqrt2);
+        }
 
         entries += f / 2 - 1;
     }

@@ -47,6 +47,11 @@ public:
     // Set by the constructor only; the engine reads halfSize to reorder spectra.
     TwiddleEntry* table = nullptr;
     SwapPair* swaps = nullptr;
+    // The twiddles of the stages with f >= 8 regrouped for four butterflies at a time: per block
+    // of four indices i, six runs of four floats (c1, s1, c2, s2, c3, s3), the lane past the
+    // stage's last index holding zeros.
+    float* laneTable = nullptr;
+    juce::MemoryBlock laneBlock;
     juce::MemoryBlock tableBlock;
     juce::MemoryBlock swapBlock;
     int swapCount = 0;
