@@ -70,42 +70,49 @@ HartleyTransform::HartleyTransform (int numPoints)
 
     // Regrouped once here so that the vector stages load their twiddles instead of shuffling them
     // into place for every block of butterflies.
-    size_t laneRoom = 0;
-
-    for (int prev = firstGroup; 4 * prev < size; prev *= 4)
-        if (4 * prev >= 8)
-            laneRoom += (size_t) (6 * 2 * prev);   // h / 4 blocks of 24 floats, h = 2 prev
-
-    laneTable = allocateUninitialised<float> (laneBlock, laneRoom + 1);
-
-    const TwiddleEntry* stageEntries = table;
-    float* lanes = laneTable;
-
-    for (int prev = firstGroup; 4 * prev < size; prev *= 4)
+    const auto regroup = [this, firstGroup] (juce::MemoryBlock& block, int width) -> float*
     {
-        const int f = 4 * prev;
-        const int h = f / 2;
+        size_t room = 0;
 
-        if (f >= 8)
+        for (int prev = firstGroup; 4 * prev < size; prev *= 4)
+            if (2 * prev >= width)
+                room += (size_t) (6 * 2 * prev);   // h / width blocks of 6 width floats, h = 2 prev
+
+        float* start = allocateUninitialised<float> (block, room + 1);
+        float* lanes = start;
+        const TwiddleEntry* stageEntries = table;
+
+        for (int prev = firstGroup; 4 * prev < size; prev *= 4)
         {
-            for (int i = 1; i < h; i += 4, lanes += 24)
+            const int h = 2 * prev;
+
+            if (h >= width)
             {
-                for (int lane = 0; lane < 4; ++lane)
+                for (int i = 1; i < h; i += width, lanes += 6 * width)
                 {
-                    const bool used = i + lane < h;
-                    const TwiddleEntry t = used ? stageEntries[i + lane - 1] : TwiddleEntry { 0, 0, 0, 0, 0, 0 };
-                    lanes[lane]      = t.c1;
-                    lanes[4 + lane]  = t.s1;
-                    lanes[8 + lane]  = t.c2;
-                    lanes[12 + lane] = t.s2;
-                    lanes[16 + lane] = t.c3;
-                    lanes[20 + lane] = t.s3;
+                    for (int lane = 0; lane < width; ++lane)
+                    {
+                        const bool used = i + lane < h;
+                        const TwiddleEntry t = used ? stageEntries[i + lane - 1] : TwiddleEntry { 0, 0, 0, 0, 0, 0 };
+                        lanes[lane]             = t.c1;
+                        lanes[width + lane]     = t.s1;
+                        lanes[2 * width + lane] = t.c2;
+                        lanes[3 * width + lane] = t.s2;
+                        lanes[4 * width + lane] = t.c3;
+                        lanes[5 * width + lane] = t.s3;
+                    }
                 }
             }
+
+            stageEntries += h - 1;
         }
 
-        stageEntries += h - 1;
-    }
+        return start;
+    };
+
+    laneTable = regroup (laneBlock, 4);
+    laneTable8 = regroup (laneBlock8, 8);
+    avxStages = hasAvx();
 
     swapCount = 0;
 
@@ -251,7 +258,7 @@ void HartleyTransform::performTransformReference (float* v) const noexcept
 
 #if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
  #define TESSARINE_HARTLEY_SSE2 1
- #include <emmintrin.h>
+ #include <immintrin.h>
 #else
  #define TESSARINE_HARTLEY_SSE2 0
 #endif
@@ -480,10 +487,93 @@ namespace
             _mm_storeu_ps (p + 28, o7);
         }
     }
+
+    // The radix-4 stages eight butterflies at a time, for processors with AVX; the same
+    // expressions as butterflies4, eight lanes wide. Neither FMA nor any other contraction is
+    // enabled here, so every lane rounds exactly as the four-lane and the plain forms do.
+    __attribute__ ((target ("avx"))) inline __m256 reverse8 (__m256 x) noexcept
+    {
+        return _mm256_permute_ps (_mm256_permute2f128_ps (x, x, 1), _MM_SHUFFLE (0, 1, 2, 3));
+    }
+
+    __attribute__ ((target ("avx"))) inline void butterflies8 (float* p, int f, int i, const float* lanes) noexcept
+    {
+        const __m256 c1 = _mm256_loadu_ps (lanes),      s1 = _mm256_loadu_ps (lanes + 8);
+        const __m256 c2 = _mm256_loadu_ps (lanes + 16), s2 = _mm256_loadu_ps (lanes + 24);
+        const __m256 c3 = _mm256_loadu_ps (lanes + 32), s3 = _mm256_loadu_ps (lanes + 40);
+
+        const __m256 a  = _mm256_loadu_ps (p + i);
+        const __m256 bb = reverse8 (_mm256_loadu_ps (p + f - i - 7));
+        const __m256 c  = _mm256_loadu_ps (p + f + i);
+        const __m256 d  = reverse8 (_mm256_loadu_ps (p + 2 * f - i - 7));
+        const __m256 e  = _mm256_loadu_ps (p + 2 * f + i);
+        const __m256 gg = reverse8 (_mm256_loadu_ps (p + 3 * f - i - 7));
+        const __m256 k  = _mm256_loadu_ps (p + 3 * f + i);
+        const __m256 m  = reverse8 (_mm256_loadu_ps (p + 4 * f - i - 7));
+
+        const __m256 u = _mm256_add_ps (_mm256_mul_ps (d, s2), _mm256_mul_ps (c, c2));
+        const __m256 n = _mm256_sub_ps (_mm256_mul_ps (c, s2), _mm256_mul_ps (d, c2));
+        const __m256 P = _mm256_sub_ps (_mm256_mul_ps (e, s1), _mm256_mul_ps (gg, c1));
+        const __m256 Q = _mm256_add_ps (_mm256_mul_ps (gg, s1), _mm256_mul_ps (e, c1));
+        const __m256 R = _mm256_sub_ps (_mm256_mul_ps (k, s3), _mm256_mul_ps (m, c3));
+        const __m256 S = _mm256_add_ps (_mm256_mul_ps (m, s3), _mm256_mul_ps (k, c3));
+
+        const __m256 aMinusU = _mm256_sub_ps (a, u);
+        const __m256 pMinusR = _mm256_sub_ps (P, R);
+        const __m256 uPlusA  = _mm256_add_ps (u, a);
+        const __m256 sPlusQ  = _mm256_add_ps (S, Q);
+        const __m256 bMinusN = _mm256_sub_ps (bb, n);
+        const __m256 rPlusP  = _mm256_add_ps (R, P);
+        const __m256 nPlusB  = _mm256_add_ps (n, bb);
+        const __m256 qMinusS = _mm256_sub_ps (Q, S);
+
+        _mm256_storeu_ps (p + 3 * f + i, _mm256_add_ps (aMinusU, pMinusR));
+        _mm256_storeu_ps (p + f + i,     _mm256_sub_ps (aMinusU, pMinusR));
+        _mm256_storeu_ps (p + 2 * f + i, _mm256_sub_ps (uPlusA, sPlusQ));
+        _mm256_storeu_ps (p + i,         _mm256_add_ps (sPlusQ, uPlusA));
+        _mm256_storeu_ps (p + 4 * f - i - 7, reverse8 (_mm256_sub_ps (bMinusN, rPlusP)));
+        _mm256_storeu_ps (p + 2 * f - i - 7, reverse8 (_mm256_add_ps (rPlusP, bMinusN)));
+        _mm256_storeu_ps (p + 3 * f - i - 7, reverse8 (_mm256_sub_ps (nPlusB, qMinusS)));
+        _mm256_storeu_ps (p + f - i - 7,     reverse8 (_mm256_add_ps (qMinusS, nPlusB)));
+    }
+
+    // A radix-4 stage with h = f / 2 a multiple of 8; the spare lane works as in stageSse2.
+    __attribute__ ((target ("avx"))) void stageAvx (float* v, int size, int f, const float* lanes, float s) noexcept
+    {
+        const int g = 4 * f;
+        const int h = f / 2;
+
+        for (int i = 1; i < h - 7; i += 8, lanes += 48)
+            for (int b = 0; b < size; b += g)
+                butterflies8 (v + b, f, i, lanes);
+
+        for (int b = 0; b < size; b += g)
+        {
+            const EdgeButterflies edges (v + b, f, h, s);
+            butterflies8 (v + b, f, h - 7, lanes);
+            edges.store (v + b, f, h);
+        }
+
+        _mm256_zeroupper();
+    }
 }
 #endif
 
+bool HartleyTransform::hasAvx() noexcept
+{
+   #if TESSARINE_HARTLEY_SSE2 && (defined (__GNUC__) || defined (__clang__))
+    return __builtin_cpu_supports ("avx");
+   #else
+    return false;
+   #endif
+}
+
 void HartleyTransform::performTransform (float* v) const noexcept
+{
+    performTransformVector (v, avxStages);
+}
+
+void HartleyTransform::performTransformVector (float* v, bool useAvx) const noexcept
 {
    #if TESSARINE_HARTLEY_SSE2
     // Sizes below one vector block of first-pass groups keep the plain form.
@@ -503,12 +593,19 @@ void HartleyTransform::performTransform (float* v) const noexcept
 
     const TwiddleEntry* entries = table;
     const float* lanes = laneTable;
+    const float* lanes8 = laneTable8;
 
     for (int prev = 1 << oddLog2; 4 * prev < size; prev *= 4)
     {
         const int f = 4 * prev;
 
-        if (f >= 8)
+        if (useAvx && f >= 16)
+        {
+            stageAvx (v, size, f, lanes8, sqrt2);
+            lanes8 += 6 * f / 2;
+            lanes += 6 * f / 2;
+        }
+        else if (f >= 8)
         {
             stageSse2 (v, size, f, lanes, sqrt2);
             lanes += 6 * f / 2;
@@ -521,6 +618,7 @@ void HartleyTransform::performTransform (float* v) const noexcept
         entries += f / 2 - 1;
     }
    #else
+    juce::ignoreUnused (useAvx);
     performTransformReference (v);
    #endif
 }

@@ -39,6 +39,12 @@ public:
     // Transforms size floats in place. Allocates nothing.
     void performTransform (float* values) const noexcept;
 
+    // The fast form with its radix-4 stages eight butterflies at a time (AVX) or four (SSE2).
+    // performTransform picks the wider one where the processor has it; both give the same bits.
+    // useAvx must be false unless hasAvx() is true.
+    void performTransformVector (float* values, bool useAvx) const noexcept;
+    static bool hasAvx() noexcept;
+
     // The same transform written plainly, one butterfly at a time, with no vector code.
     // performTransform is restructured for speed but must produce exactly these bits.
     void performTransformReference (float* values) const noexcept;
@@ -52,6 +58,10 @@ public:
     // stage's last index holding zeros.
     float* laneTable = nullptr;
     juce::MemoryBlock laneBlock;
+    // The same for eight butterflies at a time (runs of eight floats), for the stages with f >= 16.
+    float* laneTable8 = nullptr;
+    juce::MemoryBlock laneBlock8;
+    bool avxStages = false;
     juce::MemoryBlock tableBlock;
     juce::MemoryBlock swapBlock;
     int swapCount = 0;
