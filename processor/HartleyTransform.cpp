@@ -68,6 +68,52 @@ HartleyTransform::HartleyTransform (int numPoints)
         }
     }
 
+    // Regrouped once here so that the vector stages load their twiddles instead of shuffling them
+    // into place for every block of butterflies.
+    const auto regroup = [this, firstGroup] (juce::MemoryBlock& block, int width) -> float*
+    {
+        size_t room = 0;
+
+        for (int prev = firstGroup; 4 * prev < size; prev *= 4)
+            if (2 * prev >= width)
+                room += (size_t) (6 * 2 * prev);   // h / width blocks of 6 width floats, h = 2 prev
+
+        float* start = allocateUninitialised<float> (block, room + 1);
+        float* lanes = start;
+        const TwiddleEntry* stageEntries = table;
+
+        for (int prev = firstGroup; 4 * prev < size; prev *= 4)
+        {
+            const int h = 2 * prev;
+
+            if (h >= width)
+            {
+                for (int i = 1; i < h; i += width, lanes += 6 * width)
+                {
+                    for (int lane = 0; lane < width; ++lane)
+                    {
+                        const bool used = i + lane < h;
+                        const TwiddleEntry t = used ? stageEntries[i + lane - 1] : TwiddleEntry { 0, 0, 0, 0, 0, 0 };
+                        lanes[lane]             = t.c1;
+                        lanes[width + lane]     = t.s1;
+                        lanes[2 * width + lane] = t.c2;
+                        lanes[3 * width + lane] = t.s2;
+                        lanes[4 * width + lane] = t.c3;
+                        lanes[5 * width + lane] = t.s3;
+                    }
+                }
+            }
+
+            stageEntries += h - 1;
+        }
+
+        return start;
+    };
+
+    laneTable = regroup (laneBlock, 4);
+    laneTable8 = regroup (laneBlock8, 8);
+    avxStages = hasAvx();
+
     swapCount = 0;
 
     for (int i = 1, j = 0; i < size; ++i)
@@ -212,7 +258,7 @@ void HartleyTransform::performTransformReference (float* v) const noexcept
 
 #if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
  #define TESSARINE_HARTLEY_SSE2 1
- #include <emmintrin.h>
+ #include <immintrin.h>
 #else
  #define TESSARINE_HARTLEY_SSE2 0
 #endif
@@ -298,38 +344,17 @@ namespace
         return _mm_shuffle_ps (x, x, _MM_SHUFFLE (0, 1, 2, 3));
     }
 
-    // The twiddles of four consecutive butterflies, one per lane. With spareLast the fourth
-    // lane (i = h, which has no entry) is zero and nothing past the third entry is read.
+    // The twiddles of four consecutive butterflies, one per lane (the lane past a stage's last
+    // index is zero).
     struct Twiddles4
     {
         __m128 c1, s1, c2, s2, c3, s3;
 
-        Twiddles4 (const TwiddleEntry* entries, bool spareLast) noexcept
+        explicit Twiddles4 (const float* lanes) noexcept
+            : c1 (_mm_loadu_ps (lanes)),      s1 (_mm_loadu_ps (lanes + 4)),
+              c2 (_mm_loadu_ps (lanes + 8)),  s2 (_mm_loadu_ps (lanes + 12)),
+              c3 (_mm_loadu_ps (lanes + 16)), s3 (_mm_loadu_ps (lanes + 20))
         {
-            // Entries A, B, C, D are 24 packed floats: regroup them into six vectors.
-            const float* q = &entries->c1;
-            const __m128 r0 = _mm_loadu_ps (q);        // A.c1 A.s1 A.c2 A.s2
-            const __m128 r1 = _mm_loadu_ps (q + 4);    // A.c3 A.s3 B.c1 B.s1
-            const __m128 r2 = _mm_loadu_ps (q + 8);    // B.c2 B.s2 B.c3 B.s3
-            const __m128 r3 = _mm_loadu_ps (q + 12);   // C.c1 C.s1 C.c2 C.s2
-            const __m128 r4 = spareLast ? _mm_setr_ps (q[16], q[17], 0.0f, 0.0f)
-                                        : _mm_loadu_ps (q + 16);   // C.c3 C.s3 D.c1 D.s1
-            const __m128 r5 = spareLast ? _mm_setzero_ps()
-                                        : _mm_loadu_ps (q + 20);   // D.c2 D.s2 D.c3 D.s3
-
-            const __m128 ab1 = _mm_shuffle_ps (r0, r1, _MM_SHUFFLE (3, 2, 1, 0));
-            const __m128 cd1 = _mm_shuffle_ps (r3, r4, _MM_SHUFFLE (3, 2, 1, 0));
-            const __m128 ab2 = _mm_shuffle_ps (r0, r2, _MM_SHUFFLE (1, 0, 3, 2));
-            const __m128 cd2 = _mm_shuffle_ps (r3, r5, _MM_SHUFFLE (1, 0, 3, 2));
-            const __m128 ab3 = _mm_shuffle_ps (r1, r2, _MM_SHUFFLE (3, 2, 1, 0));
-            const __m128 cd3 = _mm_shuffle_ps (r4, r5, _MM_SHUFFLE (3, 2, 1, 0));
-
-            c1 = _mm_shuffle_ps (ab1, cd1, _MM_SHUFFLE (2, 0, 2, 0));
-            s1 = _mm_shuffle_ps (ab1, cd1, _MM_SHUFFLE (3, 1, 3, 1));
-            c2 = _mm_shuffle_ps (ab2, cd2, _MM_SHUFFLE (2, 0, 2, 0));
-            s2 = _mm_shuffle_ps (ab2, cd2, _MM_SHUFFLE (3, 1, 3, 1));
-            c3 = _mm_shuffle_ps (ab3, cd3, _MM_SHUFFLE (2, 0, 2, 0));
-            s3 = _mm_shuffle_ps (ab3, cd3, _MM_SHUFFLE (3, 1, 3, 1));
         }
     };
 
@@ -372,20 +397,20 @@ namespace
     }
 
     // A radix-4 stage with h = f / 2 a multiple of 4.
-    void stageSse2 (float* v, int size, int f, const TwiddleEntry* entries, float s) noexcept
+    void stageSse2 (float* v, int size, int f, const float* lanes, float s) noexcept
     {
         const int g = 4 * f;
         const int h = f / 2;
 
-        for (int i = 1; i < h - 3; i += 4)
+        for (int i = 1; i < h - 3; i += 4, lanes += 24)
         {
-            const Twiddles4 t (entries + i - 1, false);
+            const Twiddles4 t (lanes);
 
             for (int b = 0; b < size; b += g)
                 butterflies4 (v + b, f, i, t);
         }
 
-        const Twiddles4 t (entries + h - 4, true);
+        const Twiddles4 t (lanes);
 
         for (int b = 0; b < size; b += g)
         {
@@ -462,10 +487,93 @@ namespace
             _mm_storeu_ps (p + 28, o7);
         }
     }
+
+    // The radix-4 stages eight butterflies at a time, for processors with AVX; the same
+    // expressions as butterflies4, eight lanes wide. Neither FMA nor any other contraction is
+    // enabled here, so every lane rounds exactly as the four-lane and the plain forms do.
+    __attribute__ ((target ("avx"))) inline __m256 reverse8 (__m256 x) noexcept
+    {
+        return _mm256_permute_ps (_mm256_permute2f128_ps (x, x, 1), _MM_SHUFFLE (0, 1, 2, 3));
+    }
+
+    __attribute__ ((target ("avx"))) inline void butterflies8 (float* p, int f, int i, const float* lanes) noexcept
+    {
+        const __m256 c1 = _mm256_loadu_ps (lanes),      s1 = _mm256_loadu_ps (lanes + 8);
+        const __m256 c2 = _mm256_loadu_ps (lanes + 16), s2 = _mm256_loadu_ps (lanes + 24);
+        const __m256 c3 = _mm256_loadu_ps (lanes + 32), s3 = _mm256_loadu_ps (lanes + 40);
+
+        const __m256 a  = _mm256_loadu_ps (p + i);
+        const __m256 bb = reverse8 (_mm256_loadu_ps (p + f - i - 7));
+        const __m256 c  = _mm256_loadu_ps (p + f + i);
+        const __m256 d  = reverse8 (_mm256_loadu_ps (p + 2 * f - i - 7));
+        const __m256 e  = _mm256_loadu_ps (p + 2 * f + i);
+        const __m256 gg = reverse8 (_mm256_loadu_ps (p + 3 * f - i - 7));
+        const __m256 k  = _mm256_loadu_ps (p + 3 * f + i);
+        const __m256 m  = reverse8 (_mm256_loadu_ps (p + 4 * f - i - 7));
+
+        const __m256 u = _mm256_add_ps (_mm256_mul_ps (d, s2), _mm256_mul_ps (c, c2));
+        const __m256 n = _mm256_sub_ps (_mm256_mul_ps (c, s2), _mm256_mul_ps (d, c2));
+        const __m256 P = _mm256_sub_ps (_mm256_mul_ps (e, s1), _mm256_mul_ps (gg, c1));
+        const __m256 Q = _mm256_add_ps (_mm256_mul_ps (gg, s1), _mm256_mul_ps (e, c1));
+        const __m256 R = _mm256_sub_ps (_mm256_mul_ps (k, s3), _mm256_mul_ps (m, c3));
+        const __m256 S = _mm256_add_ps (_mm256_mul_ps (m, s3), _mm256_mul_ps (k, c3));
+
+        const __m256 aMinusU = _mm256_sub_ps (a, u);
+        const __m256 pMinusR = _mm256_sub_ps (P, R);
+        const __m256 uPlusA  = _mm256_add_ps (u, a);
+        const __m256 sPlusQ  = _mm256_add_ps (S, Q);
+        const __m256 bMinusN = _mm256_sub_ps (bb, n);
+        const __m256 rPlusP  = _mm256_add_ps (R, P);
+        const __m256 nPlusB  = _mm256_add_ps (n, bb);
+        const __m256 qMinusS = _mm256_sub_ps (Q, S);
+
+        _mm256_storeu_ps (p + 3 * f + i, _mm256_add_ps (aMinusU, pMinusR));
+        _mm256_storeu_ps (p + f + i,     _mm256_sub_ps (aMinusU, pMinusR));
+        _mm256_storeu_ps (p + 2 * f + i, _mm256_sub_ps (uPlusA, sPlusQ));
+        _mm256_storeu_ps (p + i,         _mm256_add_ps (sPlusQ, uPlusA));
+        _mm256_storeu_ps (p + 4 * f - i - 7, reverse8 (_mm256_sub_ps (bMinusN, rPlusP)));
+        _mm256_storeu_ps (p + 2 * f - i - 7, reverse8 (_mm256_add_ps (rPlusP, bMinusN)));
+        _mm256_storeu_ps (p + 3 * f - i - 7, reverse8 (_mm256_sub_ps (nPlusB, qMinusS)));
+        _mm256_storeu_ps (p + f - i - 7,     reverse8 (_mm256_add_ps (qMinusS, nPlusB)));
+    }
+
+    // A radix-4 stage with h = f / 2 a multiple of 8; the spare lane works as in stageSse2.
+    __attribute__ ((target ("avx"))) void stageAvx (float* v, int size, int f, const float* lanes, float s) noexcept
+    {
+        const int g = 4 * f;
+        const int h = f / 2;
+
+        for (int i = 1; i < h - 7; i += 8, lanes += 48)
+            for (int b = 0; b < size; b += g)
+                butterflies8 (v + b, f, i, lanes);
+
+        for (int b = 0; b < size; b += g)
+        {
+            const EdgeButterflies edges (v + b, f, h, s);
+            butterflies8 (v + b, f, h - 7, lanes);
+            edges.store (v + b, f, h);
+        }
+
+        _mm256_zeroupper();
+    }
 }
 #endif
 
+bool HartleyTransform::hasAvx() noexcept
+{
+   #if TESSARINE_HARTLEY_SSE2 && (defined (__GNUC__) || defined (__clang__))
+    return __builtin_cpu_supports ("avx");
+   #else
+    return false;
+   #endif
+}
+
 void HartleyTransform::performTransform (float* v) const noexcept
+{
+    performTransformVector (v, avxStages);
+}
+
+void HartleyTransform::performTransformVector (float* v, bool useAvx) const noexcept
 {
    #if TESSARINE_HARTLEY_SSE2
     // Sizes below one vector block of first-pass groups keep the plain form.
@@ -484,19 +592,33 @@ void HartleyTransform::performTransform (float* v) const noexcept
     firstPassSse2 (v, size, oddLog2 != 0, sqrt2);
 
     const TwiddleEntry* entries = table;
+    const float* lanes = laneTable;
+    const float* lanes8 = laneTable8;
 
     for (int prev = 1 << oddLog2; 4 * prev < size; prev *= 4)
     {
         const int f = 4 * prev;
 
-        if (f >= 8)
-            stageSse2 (v, size, f, entries, sqrt2);
+        if (useAvx && f >= 16)
+        {
+            stageAvx (v, size, f, lanes8, sqrt2);
+            lanes8 += 6 * f / 2;
+            lanes += 6 * f / 2;
+        }
+        else if (f >= 8)
+        {
+            stageSse2 (v, size, f, lanes, sqrt2);
+            lanes += 6 * f / 2;
+        }
         else
+        {
             scalarStage (v, size, f, entries, sqrt2);
+        }
 
         entries += f / 2 - 1;
     }
    #else
+    juce::ignoreUnused (useAvx);
     performTransformReference (v);
    #endif
 }

@@ -39,6 +39,12 @@ public:
     // Transforms size floats in place. Allocates nothing.
     void performTransform (float* values) const noexcept;
 
+    // The fast form with its radix-4 stages eight butterflies at a time (AVX) or four (SSE2).
+    // performTransform picks the wider one where the processor has it; both give the same bits.
+    // useAvx must be false unless hasAvx() is true.
+    void performTransformVector (float* values, bool useAvx) const noexcept;
+    static bool hasAvx() noexcept;
+
     // The same transform written plainly, one butterfly at a time, with no vector code.
     // performTransform is restructured for speed but must produce exactly these bits.
     void performTransformReference (float* values) const noexcept;
@@ -47,6 +53,15 @@ public:
     // Set by the constructor only; the engine reads halfSize to reorder spectra.
     TwiddleEntry* table = nullptr;
     SwapPair* swaps = nullptr;
+    // The twiddles of the stages with f >= 8 regrouped for four butterflies at a time: per block
+    // of four indices i, six runs of four floats (c1, s1, c2, s2, c3, s3), the lane past the
+    // stage's last index holding zeros.
+    float* laneTable = nullptr;
+    juce::MemoryBlock laneBlock;
+    // The same for eight butterflies at a time (runs of eight floats), for the stages with f >= 16.
+    float* laneTable8 = nullptr;
+    juce::MemoryBlock laneBlock8;
+    bool avxStages = false;
     juce::MemoryBlock tableBlock;
     juce::MemoryBlock swapBlock;
     int swapCount = 0;

@@ -476,9 +476,15 @@ void SpectralEngine::estimateFrequencyRows (int ch)
     const __m128i one = _mm_set1_epi32 (1);
     __m128 bin = _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f);
 
+    // Three passes over the rows: the phases, the frequencies, then the rows themselves. One pass
+    // per bin's whole computation makes a chain of dependent operations too long for the
+    // processor to overlap enough bins; each shorter pass runs far more of them side by side.
+    for (int j = 0; j < binCount; j += 4)
+        store (rows + j, VectorMaths::atan2 (load (stepIm + j), load (stepRe + j)));
+
     for (int j = 0; j < binCount; j += 4, bin = _mm_add_ps (bin, splat (4.0f)))
     {
-        const __m128 phase = VectorMaths::atan2 (load (stepIm + j), load (stepRe + j));
+        const __m128 phase = load (rows + j);
 
         // The deviation from bin j's expected advance over one hop, wrapped into -pi..pi: the
         // half-turn count truncated toward zero, and an odd count moved away from zero.
@@ -489,8 +495,12 @@ void SpectralEngine::estimateFrequencyRows (int ch)
         d = _mm_sub_ps (d, _mm_mul_ps (_mm_cvtepi32_ps (q), splat (3.1415927f)));
 
         const __m128 position = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (d, hops), splat (0.15915494f)), bin);
-        const __m128 frequency = _mm_mul_ps (_mm_mul_ps (position, hz), factor);
+        store (rows + j, _mm_mul_ps (_mm_mul_ps (position, hz), factor));
+    }
 
+    for (int j = 0; j < binCount; j += 4)
+    {
+        const __m128 frequency = load (rows + j);
         const __m128 x = _mm_mul_ps (frequency, splat (0.0022727272f));
         __m128 row = _mm_add_ps (_mm_mul_ps (VectorMaths::log2Fast (x), splat (45.088234f)), splat (259.25735f));
         row = VectorMaths::select (_mm_cmpge_ps (row, _mm_setzero_ps()), _mm_min_ps (row, topRow), _mm_setzero_ps());

@@ -252,3 +252,44 @@ TEST (HartleyTransform, FastFormIsBitIdenticalOnUnalignedBuffers)
             << "offset " << offset;
     }
 }
+
+// The stages run four butterflies at a time everywhere and eight where the processor has AVX;
+// both forms, called directly, must give the plain form's bits at every size.
+TEST (HartleyTransform, FourAndEightLaneStagesAreBitIdenticalToPlainForm)
+{
+    const bool avx = HartleyTransform::hasAvx();
+
+    for (int size = 4; size <= 32768; size *= 2)
+    {
+        HartleyTransform transform (size);
+
+        for (unsigned seed = 0; seed < 3; ++seed)
+        {
+            auto plain = randomSignal (size, seed * 104729u + (unsigned) size);
+            std::mt19937 generator (seed + 5u);
+            std::uniform_int_distribution<int> exponent (-20, 20);
+
+            for (auto& value : plain)
+                value = std::ldexp (value, exponent (generator));
+
+            auto fourLanes = plain;
+            auto eightLanes = plain;
+            transform.performTransformReference (plain.data());
+            transform.performTransformVector (fourLanes.data(), false);
+
+            ASSERT_EQ (std::memcmp (fourLanes.data(), plain.data(), plain.size() * sizeof (float)), 0)
+                << "four lanes, size " << size << " seed " << seed;
+
+            if (avx)
+            {
+                transform.performTransformVector (eightLanes.data(), true);
+
+                ASSERT_EQ (std::memcmp (eightLanes.data(), plain.data(), plain.size() * sizeof (float)), 0)
+                    << "eight lanes, size " << size << " seed " << seed;
+            }
+        }
+    }
+
+    if (! avx)
+        GTEST_SKIP() << "this processor has no AVX: only the four-lane stages were compared";
+}
