@@ -78,8 +78,8 @@ namespace
             engine.bypassed = false;
         }
 
-        // One processed frame, by hand, up to (and including) the classification.
-        void analyseAndClassify()
+        // One processed frame, by hand, up to (not including) the classification.
+        void analyseUpToClassification()
         {
             engine.oversampleChannel (0);
             engine.oversampleChannel (1);
@@ -88,6 +88,12 @@ namespace
             engine.estimateFrequencyRows (0);
             engine.phaseDifference (1);
             engine.estimateFrequencyRows (1);
+        }
+
+        // The same, up to and including the classification.
+        void analyseAndClassify()
+        {
+            analyseUpToClassification();
             engine.classifyBins();
         }
 
@@ -498,14 +504,7 @@ TEST_F (SoundFixture, RotationIdentitySwapAndNearSilentChannels)
         prepare (44100.0);
         setZone (1, 0.0f, 0.0f, 1.0f, 1.0f);
         runToFrameBoundary (sine (6 * 2048, 1000.0, 44100.0, c.left, c.right));
-
-        engine.oversampleChannel (0);
-        engine.oversampleChannel (1);
-        engine.analyseFrame();
-        engine.phaseDifference (0);
-        engine.estimateFrequencyRows (0);
-        engine.phaseDifference (1);
-        engine.estimateFrequencyRows (1);
+        analyseUpToClassification();
 
         const int bin = binOf (1000.0);
         const float m0 = engine.magnitude[0].data[bin];
