@@ -1,5 +1,5 @@
-#include "editor/GL_MainPanel.h"
-#include "processor/TessarineAudioProcessor.h"
+#include "GL_MainPanel.h"
+#include "TessarineAudioProcessor.h"
 
 #include <BinaryData.h>
 

@@ -2,10 +2,10 @@
 
 #include <juce_opengl/juce_opengl.h>
 
-#include "editor/BorderQuad.h"
-#include "editor/InfoPanel.h"
-#include "editor/PointCloud.h"
-#include "editor/ZonePanel.h"
+#include "BorderQuad.h"
+#include "InfoPanel.h"
+#include "PointCloud.h"
+#include "ZonePanel.h"
 
 #include <atomic>
 #include <memory>

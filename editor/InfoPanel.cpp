@@ -1,4 +1,4 @@
-#include "editor/InfoPanel.h"
+#include "InfoPanel.h"
 
 #include <BinaryData.h>
 

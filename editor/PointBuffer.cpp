@@ -1,6 +1,6 @@
-#include "editor/PointBuffer.h"
-#include "processor/ParameterIds.h"
-#include "processor/TessarineAudioProcessor.h"
+#include "PointBuffer.h"
+#include "ParameterIds.h"
+#include "TessarineAudioProcessor.h"
 
 #include <cmath>
 

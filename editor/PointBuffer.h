@@ -2,7 +2,7 @@
 
 #include <juce_opengl/juce_opengl.h>
 
-#include "processor/SpectralEngine.h"
+#include "SpectralEngine.h"
 
 #include <array>
 #include <atomic>

@@ -1,7 +1,7 @@
-#include "editor/PointCloud.h"
-#include "editor/GL_MainPanel.h"
-#include "processor/ParameterIds.h"
-#include "processor/TessarineAudioProcessor.h"
+#include "PointCloud.h"
+#include "GL_MainPanel.h"
+#include "ParameterIds.h"
+#include "TessarineAudioProcessor.h"
 
 using namespace juce::gl;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/PointBuffer.h"
+#include "PointBuffer.h"
 
 struct ShaderAttributes;
 

@@ -1,4 +1,4 @@
-#include "editor/SliderLookAndFeel.h"
+#include "SliderLookAndFeel.h"
 
 SliderLookAndFeel::SliderLookAndFeel (const void* puckPngData, int puckPngSize)
     : puckImage (juce::ImageCache::getFromMemory (puckPngData, puckPngSize)),

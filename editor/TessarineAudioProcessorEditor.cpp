@@ -1,6 +1,6 @@
-#include "editor/TessarineAudioProcessorEditor.h"
-#include "processor/ParameterIds.h"
-#include "processor/TessarineAudioProcessor.h"
+#include "TessarineAudioProcessorEditor.h"
+#include "ParameterIds.h"
+#include "TessarineAudioProcessor.h"
 
 #include <BinaryData.h>
 
@@ -492,4 +492,10 @@ void TessarineAudioProcessorEditor::openUrlInBrowser (const juce::String& addres
     // A failure to open the page is not reported: there is nothing useful the user could do about it.
     if (launchUrl)
         launchUrl (address);
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* TessarineAudioProcessor::createEditor()
+{
+    return new TessarineAudioProcessorEditor (*this);
 }

@@ -2,11 +2,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "editor/ComboImageLookAndFeel.h"
-#include "editor/GL_MainPanel.h"
-#include "editor/RotaryTick.h"
-#include "editor/SliderLookAndFeel.h"
-#include "editor/SnapSlider.h"
+#include "ComboImageLookAndFeel.h"
+#include "GL_MainPanel.h"
+#include "RotaryTick.h"
+#include "SliderLookAndFeel.h"
+#include "SnapSlider.h"
+#include "EditorProportions.h"
 
 #include <array>
 #include <functional>
@@ -23,7 +24,8 @@ class TessarineAudioProcessorEditor  : public juce::AudioProcessorEditor,
                                        public juce::Slider::Listener,
                                        public juce::ComboBox::Listener,
                                        public juce::Timer,
-                                       public juce::ChangeBroadcaster
+                                       public juce::ChangeBroadcaster,
+                                       public EditorProportions
 {
 public:
     explicit TessarineAudioProcessorEditor (TessarineAudioProcessor&);
@@ -74,6 +76,7 @@ public:
 
     // Width / height of the design size; the processor sizes an open editor with it after a restore.
     float aspectRatio = 1024.0f / 800.0f;
+    float getAspectRatio() const noexcept override      { return aspectRatio; }
     float editorScale = 1.0f;
 
     juce::Label valuePopup;

@@ -1,6 +1,6 @@
-#include "editor/ZonePanel.h"
-#include "processor/TessarineAudioProcessor.h"
-#include "processor/ParameterIds.h"
+#include "ZonePanel.h"
+#include "TessarineAudioProcessor.h"
+#include "ParameterIds.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "processor/ParameterIds.h"
+#include "ParameterIds.h"
 
 namespace ParameterIds
 {

@@ -1,5 +1,5 @@
-#include "processor/StateBlock.h"
-#include "processor/ParameterIds.h"
+#include "StateBlock.h"
+#include "ParameterIds.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "processor/TessarineAudioProcessor.h"
-#include "processor/ParameterIds.h"
-#include "processor/NormalisedFloatParameter.h"
-#include "processor/StateBlock.h"
-#include "editor/TessarineAudioProcessorEditor.h"
+#include "TessarineAudioProcessor.h"
+#include "ParameterIds.h"
+#include "NormalisedFloatParameter.h"
+#include "StateBlock.h"
+#include "EditorProportions.h"
 
 #include <cmath>
 #include <limits>
@@ -62,7 +62,7 @@ TessarineAudioProcessor::TessarineAudioProcessor()
     for (auto& ms : onsetLengthMs)
         ms = 1.0f;
 
-    engine = std::make_unique<SpectralEngine> (*this);
+    engine = std::make_unique<SpectralEngine> (zoneMap);
 
     using namespace ParameterIds;
 
@@ -205,11 +205,6 @@ bool TessarineAudioProcessor::acceptsMidi() const              { return true; }
 bool TessarineAudioProcessor::producesMidi() const             { return false; }
 bool TessarineAudioProcessor::isMidiEffect() const             { return false; }
 
-juce::AudioProcessorEditor* TessarineAudioProcessor::createEditor()
-{
-    return new TessarineAudioProcessorEditor (*this);
-}
-
 bool TessarineAudioProcessor::hasEditor() const                 { return true; }
 
 int TessarineAudioProcessor::getNumPrograms()                   { return 1; }
@@ -299,9 +294,10 @@ void TessarineAudioProcessor::resizeEditorAfterRestore()
 
 void TessarineAudioProcessor::resizeEditorToHeight()
 {
-    auto* editor = dynamic_cast<TessarineAudioProcessorEditor*> (getActiveEditor());
+    auto* editor = getActiveEditor();
+    auto* proportions = dynamic_cast<EditorProportions*> (editor);
 
-    if (editor == nullptr)
+    if (editor == nullptr || proportions == nullptr)
         return;
 
     // A damaged block can carry any height; the window keeps to the sizes its constrainer allows, as
@@ -312,7 +308,7 @@ void TessarineAudioProcessor::resizeEditorToHeight()
         height = juce::jlimit (constrainer->getMinimumHeight(), juce::jmax (constrainer->getMinimumHeight(), constrainer->getMaximumHeight()), height);
 
     // Truncated toward zero; the width can then never overflow.
-    const float width = (float) height * editor->aspectRatio;
+    const float width = (float) height * proportions->getAspectRatio();
     const int truncatedWidth = width < 2147483520.0f ? (int) width : std::numeric_limits<int>::max();
 
     editor->setBounds (editor->getX(), editor->getY(), truncatedWidth, height);
@@ -376,13 +372,13 @@ void TessarineAudioProcessor::notifyEditorOfZoneChange()
         openEditor->sendChangeMessage();
 }
 
-void TessarineAudioProcessor::setOpenEditor (TessarineAudioProcessorEditor* editor)
+void TessarineAudioProcessor::setOpenEditor (juce::ChangeBroadcaster* editor)
 {
     const juce::ScopedLock sl (openEditorLock);
     openEditor = editor;
 }
 
-void TessarineAudioProcessor::clearOpenEditor (TessarineAudioProcessorEditor* editor)
+void TessarineAudioProcessor::clearOpenEditor (juce::ChangeBroadcaster* editor)
 {
     // An older editor closing must not silence the one that is open now.
     const juce::ScopedLock sl (openEditorLock);

@@ -2,14 +2,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "processor/SpectralEngine.h"
-#include "processor/ZoneMap.h"
+#include "SpectralEngine.h"
+#include "ZoneMap.h"
 
 #include <array>
 #include <atomic>
 #include <memory>
-
-class TessarineAudioProcessorEditor;
 
 class TessarineAudioProcessor  : public juce::AudioProcessor,
                                  public juce::AudioProcessorValueTreeState::Listener
@@ -33,6 +31,7 @@ public:
     bool producesMidi() const override;
     bool isMidiEffect() const override;
 
+    // Defined with the editor, so the processor's code depends on nothing of the editor's.
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
 
@@ -72,8 +71,8 @@ public:
 
     // The editor registers itself for the change messages of zone edits, which may come from any
     // thread; it unregisters first thing when it is destroyed, so no message reaches a freed editor.
-    void setOpenEditor (TessarineAudioProcessorEditor* editor);
-    void clearOpenEditor (TessarineAudioProcessorEditor* editor);
+    void setOpenEditor (juce::ChangeBroadcaster* editor);
+    void clearOpenEditor (juce::ChangeBroadcaster* editor);
 
     // Decibels to linear gain: -100 dB and below is silence.
     static float decibelsToGain (float decibels) noexcept;
@@ -98,7 +97,7 @@ private:
     void notifyEditorOfZoneChange();
 
     juce::CriticalSection openEditorLock;
-    TessarineAudioProcessorEditor* openEditor = nullptr;
+    juce::ChangeBroadcaster* openEditor = nullptr;
     float getRawValue (const juce::String& parameterID) const;
     void resizeEditorAfterRestore();
     void resizeEditorToHeight();

@@ -1,0 +1,185 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class HartleyTransform;
+class ZoneMap;
+
+// A zone's sound settings in engine units. Written by the parameter dispatch on whatever thread
+// delivers a change, read by the audio thread at its next use: each value is read whole, but a
+// zone's values are not guaranteed to be read as a consistent group.
+struct ZoneSettings
+{
+    std::atomic<float> onsetGain { 0.0f };
+    std::atomic<float> sustainGain { 0.0f };
+    std::atomic<float> onsetLengthFrames { 0.0f };
+    std::atomic<float> rotCos { 0.0f };
+    std::atomic<float> rotSin { 0.0f };
+};
+
+// One frequency bin as the display sees it.
+struct DisplayPoint
+{
+    float pan;
+    float row;
+    float amplitude;
+    int32_t age;
+};
+
+static_assert (sizeof (DisplayPoint) == 16, "the display reads four 32-bit values per record");
+
+// A zero-filled byte block owned by the engine, with a typed view for the processing loops.
+template <typename ElementType>
+struct EngineBuffer
+{
+    juce::MemoryBlock block;
+    ElementType* data = nullptr;
+
+    void allocate (size_t numElements)
+    {
+        data = nullptr;
+        block.setSize (numElements * sizeof (ElementType), true);   // throws std::bad_alloc on failure
+        data = static_cast<ElementType*> (block.getData());
+    }
+
+    void release()
+    {
+        data = nullptr;
+        block.reset();
+    }
+
+    void clear()
+    {
+        if (data != nullptr)
+            block.fillWith (0);
+    }
+};
+
+class SpectralEngine
+{
+public:
+    explicit SpectralEngine (const ZoneMap& zoneMapToRead);
+    ~SpectralEngine();
+
+    // Rebuilds every buffer for the rate, clearing all history. Throws std::bad_alloc.
+    void setup (float newSampleRate, int newOversampling);
+    void releaseBuffers();
+
+    void processSample (float in0, float in1, float& out0, float& out1);
+
+    // The steps of a processed frame, in their order. Public so that tests and benchmarks can
+    // run and check them one by one; processSample runs them all.
+    //
+    // The last frame of input, oversampled and windowed, into frameBuffer[ch].
+    void oversampleChannel (int ch);
+    // Both channels' spectra, magnitudes, averaged magnitudes and onset counters.
+    void analyseFrame();
+    // Unit phasors and phase steps of one channel.
+    void phaseDifference (int ch);
+    // The frequency row of every bin of one channel.
+    void estimateFrequencyRows (int ch);
+    // Zone decisions, stereo rotation and the display frame, which it publishes.
+    void classifyBins();
+    // One channel's resynthesised frame in frameBuffer[ch], then its overlap-add into outRing[ch].
+    void synthesiseChannel (int ch);
+    void overlapAddChannel (int ch);
+
+    // The frequency-row scale's quick logarithm (exact at powers of two, quadratic between them).
+    static float log2Fast (float x) noexcept;
+
+    static constexpr int numDisplayFrames = 4;
+
+    //==============================================================================
+    float sampleRate = 0.0f;
+    int transformSize = 8192;
+    int binCount = 4096;
+    float hopsPerFrame = 4.0f;
+    float hopFraction = 0.25f;
+    int frameLen = 2048;
+    int outMask = 4095;
+    int inMask = 2047;
+    int halfFrame = 1024;
+    float hopSize = 512.0f;
+    float accumulateLength = 1536.0f;
+    std::atomic<bool> bypassed { false };
+    int oversampling = 4;
+    float synthesisScale = 1.0f / 16384.0f;
+    float binHz = 0.0f;
+    int inIndex = 0;
+    int outIndex = 0;
+    int hopCounter = 0;
+    std::array<ZoneSettings, 8> zoneSettings;
+    std::atomic<int> soloZone { -1 };
+    std::atomic<bool> inverted { false };
+    const ZoneMap& zoneMap;
+    juce::CriticalSection engineLock;
+    std::atomic<float> averaging { 0.0f };
+
+    EngineBuffer<float> avgMag[2];
+    EngineBuffer<float> inRing[2];
+    EngineBuffer<float> outRing[2];
+    EngineBuffer<float> magnitude[2];
+    EngineBuffer<float> stepPhasor[2];
+    EngineBuffer<float> prevPhasor[2];
+    EngineBuffer<float> outPhasor[2];
+    EngineBuffer<float> frameBuffer[2];
+    EngineBuffer<float> binRow[2];
+    EngineBuffer<float> window;
+    EngineBuffer<float> prevSum;
+    EngineBuffer<float> sumRatio;
+    EngineBuffer<int32_t> onsetCounter;
+    EngineBuffer<const ZoneSettings*> binZone;
+    // Each bin's zone as an index 0..7 (8 for none), beside binZone for the resynthesis's
+    // four-bin loop.
+    EngineBuffer<int32_t> binZoneIndex;
+
+    std::unique_ptr<HartleyTransform> transform;
+
+    // The display's render thread reads these without a lock, so they live as long as the engine:
+    // setup only zeroes them and never frees or moves them.
+    std::array<DisplayPoint*, numDisplayFrames> displayFrames {};
+    std::atomic<int> displayWriteIndex { 0 };
+
+    float epsilon = 1.0e-20f;
+    int channelCount = 2;
+
+    // Largest magnitude accepted at the input; far beyond any real signal, small enough that the
+    // squared magnitudes of the transform stay finite.
+    static constexpr float inputLimit = 1.0e6f;
+
+private:
+    void allocateBuffers();
+    void makeSqrtHann();
+    void runBypassFrame();
+    void runProcessedFrame();
+    void rotateBin (int j, float c, float s) noexcept;
+
+    // Scratch for the oversampling: the input ring unrolled from the oldest neighbour on, and the
+    // window regrouped by sub-point (all points l of every element, then l + 1, ...). Built in
+    // setup, so the frame needs neither index masks nor strided window reads.
+    EngineBuffer<float> unrolledInput;
+    EngineBuffer<float> windowBySubPoint;
+
+    // The zones' gains as the current frame read them, and neutral gains for bins without a zone.
+    struct FrameGains
+    {
+        float onsetGain = 1.0f;
+        float sustainGain = 1.0f;
+        float onsetLengthFrames = 1.0f;
+    };
+
+    std::array<FrameGains, 9> zoneGains {};
+
+    std::array<EngineBuffer<DisplayPoint>, numDisplayFrames> displayFrameStorage;
+
+    // False from the start of a setup until it has built every buffer: a setup that threw part-way
+    // leaves the engine silent instead of running frames on missing buffers.
+    bool buffersReady = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectralEngine)
+};

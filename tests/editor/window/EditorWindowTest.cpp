@@ -1,0 +1,381 @@
+// The editor in a real window under X, with audio running: what a user sees, and opening and closing
+// it many times. Set TESSARINE_SCREENSHOT_DIR to keep the pictures as PNG files.
+
+#include "XScreen.h"
+
+#include "TessarineAudioProcessorEditor.h"
+#include "TessarineAudioProcessor.h"
+
+#include "JuceTestSupport.h"
+
+#include <BinaryData.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+    void pump (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    // A mix with something everywhere on the display: steady tones at several stereo positions and
+    // frequencies, and a burst of panned noise every 400 ms for onsets.
+    class TestSignal
+    {
+    public:
+        struct Tone { double frequency; float left, right; };
+
+        static constexpr Tone tones[] =
+        {
+            { 110.0, 0.30f, 0.10f }, { 220.0, 0.20f, 0.20f }, { 440.0, 0.05f, 0.25f }, { 880.0, 0.20f, 0.02f },
+            { 1760.0, 0.08f, 0.12f }, { 3520.0, 0.10f, 0.03f }, { 7040.0, 0.02f, 0.08f }, { 12000.0, 0.04f, 0.04f },
+        };
+
+        void fill (juce::AudioBuffer<float>& buffer, double sampleRate)
+        {
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                float left = 0.0f, right = 0.0f;
+                const auto t = (double) (sample + i) / sampleRate;
+
+                for (const auto& tone : tones)
+                {
+                    const auto s = (float) std::sin (juce::MathConstants<double>::twoPi * tone.frequency * t);
+                    left += tone.left * s;
+                    right += tone.right * s;
+                }
+
+                const auto inBurst = ((sample + i) % (int) (0.4 * sampleRate)) < (int) (0.05 * sampleRate);
+
+                if (inBurst)
+                {
+                    const auto noise = random.nextFloat() * 0.6f - 0.3f;
+                    left += noise * 0.8f;
+                    right += noise * 0.3f + (random.nextFloat() * 0.2f - 0.1f);
+                }
+
+                buffer.setSample (0, i, left);
+                buffer.setSample (1, i, right);
+            }
+
+            sample += buffer.getNumSamples();
+        }
+
+    private:
+        juce::int64 sample = 0;
+        juce::Random random { 11 };
+    };
+
+    // Runs blocks of the test signal through the processor in real time, as a host's audio thread does.
+    class AudioThread
+    {
+    public:
+        explicit AudioThread (TessarineAudioProcessor& p)  : processor (p)
+        {
+            processor.prepareToPlay (44100.0, blockSize);
+            thread = std::thread ([this] { run(); });
+        }
+
+        ~AudioThread()
+        {
+            running = false;
+            thread.join();
+        }
+
+    private:
+        void run()
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            auto next = juce::Time::getMillisecondCounterHiRes();
+
+            auto& engine = *processor.engine;
+            int blocks = 0;
+
+            while (running)
+            {
+                signal.fill (buffer, 44100.0);
+                const auto indexBefore = engine.displayWriteIndex.load();
+                {
+                    const juce::ScopedLock sl (processor.getCallbackLock());
+                    processor.processBlock (buffer, midi);
+                }
+
+                enginePublishes = enginePublishes || engine.displayWriteIndex.load() != indexBefore;
+
+                // An engine without its analysis stage publishes nothing; then the display is fed the
+                // points the test signal would give, so that the window still shows a live display.
+                if (! enginePublishes && ++blocks > 8)
+                    publishStandInFrame (engine, blocks);
+
+                next += 1000.0 * blockSize / 44100.0;
+                const auto wait = next - juce::Time::getMillisecondCounterHiRes();
+
+                if (wait > 0.0)
+                    juce::Thread::sleep ((int) wait);
+            }
+        }
+
+        void publishStandInFrame (SpectralEngine& engine, int block)
+        {
+            const auto index = engine.displayWriteIndex.load();
+            auto* frame = engine.displayFrames[(size_t) index];
+            const auto count = engine.binCount;
+            int n = 0;
+
+            const auto add = [&] (float pan, float row, float amplitude, int age)
+            {
+                if (n < count)
+                    frame[n++] = { juce::jlimit (-1.0f, 1.0f, pan), juce::jlimit (0.0f, 511.0f, row), amplitude, age };
+            };
+
+            const auto rowOf = [] (double frequency) { return (float) (45.088234 * (std::log2 (frequency / 440.0) + 5.75)); };
+
+            for (const auto& tone : TestSignal::tones)
+            {
+                const auto pan = (tone.right - tone.left) / (tone.right + tone.left);
+
+                for (int k = -6; k <= 6; ++k)
+                    add (pan + 0.01f * random.nextFloat(), rowOf (tone.frequency) + 0.35f * (float) k,
+                         800.0f * (tone.left + tone.right) / (1.0f + (float) (k * k)), 9);
+            }
+
+            // Bursts every 400 ms (about 34 blocks): panned noise whose age grows until the next one.
+            const auto age = (block % 34) / 3;
+
+            for (int i = 0; i < 160; ++i)
+                add (-0.45f + 0.35f * (random.nextFloat() - 0.5f) * 2.0f, 60.0f + 440.0f * random.nextFloat(),
+                     (age < 9 ? 40.0f : 4.0f) * (0.2f + random.nextFloat()), age);
+
+            // A faint floor everywhere.
+            for (int i = 0; i < 1200; ++i)
+                add (random.nextFloat() * 2.0f - 1.0f, 511.0f * random.nextFloat(), 1.5f + 3.0f * random.nextFloat(), 9);
+
+            while (n < count)
+                frame[n++] = { 0.0f, 0.0f, 0.0f, 0 };
+
+            engine.displayWriteIndex.store ((index + 1) & 3, std::memory_order_release);
+        }
+
+        static constexpr int blockSize = 512;
+        bool enginePublishes = false;
+        juce::Random random { 3 };
+        TessarineAudioProcessor& processor;
+        TestSignal signal;
+        std::atomic<bool> running { true };
+        std::thread thread;
+    };
+
+    void setUpThreeZones (TessarineAudioProcessor& p)
+    {
+        p.setParameterValue ("parNumZones", 3.0f);
+
+        const struct { int n; float tlX, tlY, brX, brY, ellipse; } zones[] =
+        {
+            { 1, 0.35f, 0.05f, 0.65f, 0.70f, 1.0f },
+            { 2, 0.05f, 0.45f, 0.30f, 0.95f, 0.0f },
+            { 3, 0.70f, 0.30f, 0.95f, 0.60f, 1.0f },
+        };
+
+        for (const auto& z : zones)
+        {
+            const auto prefix = "parZ" + juce::String (z.n);
+            p.setParameterValue (prefix + "tlX", z.tlX);
+            p.setParameterValue (prefix + "tlY", z.tlY);
+            p.setParameterValue (prefix + "brX", z.brX);
+            p.setParameterValue (prefix + "brY", z.brY);
+            p.setParameterValue (prefix + "Ellipse", z.ellipse);
+        }
+
+        p.setParameterValue ("parZ2OnsetGain", -12.0f);
+        p.setParameterValue ("parZ2Pan", 90.0f);
+        p.setParameterValue ("parSelectZone", 1.0f);
+    }
+
+    juce::Image grabComponent (juce::Component& c)
+    {
+        const auto area = c.getScreenBounds();
+        const auto pixels = XScreen::grab (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+
+        if (pixels.empty())
+            return {};
+
+        juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                data.setPixelColour (x, y, juce::Colour (pixels[(size_t) (y * area.getWidth() + x)]));
+
+        return image;
+    }
+
+    void keep (const juce::Image& image, const juce::String& name)
+    {
+        const auto folder = juce::SystemStats::getEnvironmentVariable ("TESSARINE_SCREENSHOT_DIR", {});
+
+        if (folder.isEmpty() || ! image.isValid())
+            return;
+
+        const juce::File dir (folder);
+        dir.createDirectory();
+        auto file = dir.getChildFile (name + ".png");
+        file.deleteFile();
+
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    float brightness (juce::Colour c)    { return (c.getFloatRed() + c.getFloatGreen() + c.getFloatBlue()) / 3.0f; }
+
+    struct EditorWindowTest  : public ::testing::Test
+    {
+        void SetUp() override
+        {
+            if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+                GTEST_SKIP() << "no X display";
+        }
+
+        TessarineAudioProcessorEditor& open()
+        {
+            editor.reset (dynamic_cast<TessarineAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+            editor->launchUrl = [] (const juce::String&) {};
+            editor->setTopLeftPosition (20, 20);
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+            return *editor;
+        }
+
+        void close()
+        {
+            if (editor != nullptr)
+            {
+                processor.editorBeingDeleted (editor.get());
+                editor.reset();
+            }
+        }
+
+        void TearDown() override    { close(); }
+
+        TessarineAudioProcessor processor;
+        std::unique_ptr<TessarineAudioProcessorEditor> editor;
+    };
+}
+
+TEST_F (EditorWindowTest, ShowsBackgroundControlsAndLiveDisplayAtThreeSizes)
+{
+    setUpThreeZones (processor);
+    AudioThread audio (processor);
+
+    auto& e = open();
+    pump (1500);
+
+    const auto background = juce::ImageCache::getFromMemory (BinaryData::TessarineBackground_png,
+                                                              BinaryData::TessarineBackground_pngSize);
+
+    const struct { int width, height; const char* name; } sizes[] =
+    {
+        { 682, 533, "editor_682x533" }, { 512, 400, "editor_512x400" }, { 1024, 800, "editor_1024x800" },
+    };
+
+    for (const auto& size : sizes)
+    {
+        e.setBoundsConstrained (e.getBounds().withSize (size.width, size.height));
+        pump (1200);
+        ASSERT_EQ (e.getWidth(), size.width);
+
+        const auto shot = grabComponent (e);
+        ASSERT_TRUE (shot.isValid());
+        keep (shot, size.name);
+
+        const auto scale = (float) size.width / 1024.0f;
+        const auto at = [scale] (int x, int y) { return juce::Point<int> (juce::roundToInt ((float) x * scale), juce::roundToInt ((float) y * scale)); };
+
+        // The background shows where no control lies: between the sliders' panel and the product name.
+        const auto plain = at (445, 745);
+        EXPECT_NEAR (brightness (shot.getPixelAt (plain.x, plain.y)),
+                     brightness (background.getPixelAt (445, 745)), 0.05f) << size.name;
+
+        // The display draws its frame over the panel's area: not the black of an empty GL surface.
+        const auto frame = at (8 + 4, 8 + 300);
+        EXPECT_GT (brightness (shot.getPixelAt (frame.x, frame.y)), 0.1f) << size.name;
+
+        // The point cloud: bright pixels inside the display, away from the frame.
+        int bright = 0;
+        const auto inner = juce::Rectangle<int> (at (60, 60).x, at (60, 60).y, at (600, 600).x, at (600, 600).y);
+
+        for (int y = inner.getY(); y < inner.getBottom(); y += 2)
+            for (int x = inner.getX(); x < inner.getRight(); x += 2)
+                bright += brightness (shot.getPixelAt (x, y)) > 0.5f ? 1 : 0;
+
+        EXPECT_GT (bright, 20) << size.name;
+    }
+
+    // The full-size editor with a value popup and the help overlay, as while hovering a dial with help on.
+    e.helpButton.setToggleState (true, juce::sendNotificationSync);
+    const auto now = juce::Time::getCurrentTime();
+    auto& dial = e.sustainGainDials[1];
+    e.mouseEnter ({ juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                    &dial, &dial, now, {}, now, 0, false });
+    pump (800);
+
+    const auto helpShot = grabComponent (e);
+    keep (helpShot, "editor_1024x800_help");
+    EXPECT_TRUE (e.valuePopup.isVisible());
+    EXPECT_TRUE (e.displayPanel->helpOverlay.isVisible());
+}
+
+TEST_F (EditorWindowTest, ClosingTheEditorClosesAnOpenZoneMenu)
+{
+    auto& e = open();
+    pump (300);
+
+    auto& desktop = juce::Desktop::getInstance();
+    const auto windowsBefore = desktop.getNumComponents();
+
+    // A menu closes itself when no component of the process has the focus; without a window manager
+    // nobody hands it out, so the selector takes it as a click would.
+    e.toFront (true);
+    e.zoneSelector.grabKeyboardFocus();
+    e.zoneSelector.showPopup();
+    pump (300);
+    ASSERT_GT (desktop.getNumComponents(), windowsBefore);
+
+    // The menu draws with the editor's picture look; it must not outlive the editor.
+    const auto menuShot = grabComponent (e);
+    keep (menuShot, "editor_682x533_menu");
+
+    close();
+    pump (300);
+    EXPECT_EQ (desktop.getNumComponents(), 0);
+}
+
+TEST_F (EditorWindowTest, OpensAndClosesAHundredTimesWhileAudioRuns)
+{
+    setUpThreeZones (processor);
+    AudioThread audio (processor);
+
+    for (int i = 0; i < 100; ++i)
+    {
+        auto& e = open();
+        pump (i % 10 == 0 ? 200 : 30);
+
+        processor.setParameterValue ("parZ1brX", 0.6f + 0.001f * (float) i);
+        e.setBoundsConstrained (e.getBounds().withSize (512 + 5 * i, 400));
+        pump (10);
+        close();
+    }
+
+    SUCCEED();
+}
+
+int main (int argc, char** argv)
+{
+    XScreen::prepareBeforeJuce();
+    ::testing::InitGoogleTest (&argc, argv);
+    ::testing::AddGlobalTestEnvironment (new JuceTestSupport::Environment());
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,280 @@
+// Loads the built VST2 plug-in with dlopen and drives it through the VST 2.4 interface as a host does.
+// The plug-in carries its own copy of JUCE; this process builds a processor of its own only as the
+// reference for the state block the program chunk must carry.
+#include <gtest/gtest.h>
+
+#include <pluginterfaces/fst/aeffectx.h>
+
+#include "TestHelpers.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+    VstIntPtr hostCallback (AEffect*, int opcode, int, VstIntPtr, void*, float)
+    {
+        return opcode == audioMasterVersion ? 2400 : 0;
+    }
+
+    using EntryPoint = AEffect* (*) (audioMasterCallback);
+
+    EntryPoint entryPoint()
+    {
+        // Kept loaded for the whole process, as hosts do: the plug-in's JUCE runs threads of its own.
+        static void* library = dlopen (TESSARINE_VST2_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            return nullptr;
+
+        return reinterpret_cast<EntryPoint> (dlsym (library, "VSTPluginMain"));
+    }
+
+    // One plug-in instance, opened on creation and closed on destruction.
+    class Vst2Instance
+    {
+    public:
+        Vst2Instance()
+        {
+            if (auto main = entryPoint())
+                effect = main (hostCallback);
+
+            if (effect != nullptr)
+                dispatch (effOpen);
+        }
+
+        ~Vst2Instance()
+        {
+            if (effect != nullptr)
+                dispatch (effClose);
+        }
+
+        VstIntPtr dispatch (int opcode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f)
+        {
+            return effect->dispatcher (effect, opcode, index, value, ptr, opt);
+        }
+
+        void start (double rate, int blockSize)
+        {
+            dispatch (effSetSampleRate, 0, 0, nullptr, (float) rate);
+            dispatch (effSetBlockSize, 0, blockSize);
+            dispatch (effMainsChanged, 0, 1);
+        }
+
+        void stop()     { dispatch (effMainsChanged, 0, 0); }
+
+        std::string text (int opcode, int index = 0)
+        {
+            char buffer[256] = {};
+            dispatch (opcode, index, 0, buffer);
+            return buffer;
+        }
+
+        std::vector<char> chunk()
+        {
+            void* data = nullptr;
+            const auto size = dispatch (effGetChunk, 0, 0, &data);
+            if (size <= 0 || data == nullptr)
+                return {};
+
+            const auto* bytes = static_cast<const char*> (data);
+            return { bytes, bytes + size };
+        }
+
+        void setChunk (std::vector<char> bytes)
+        {
+            dispatch (effSetChunk, 0, (VstIntPtr) bytes.size(), bytes.data());
+        }
+
+        AEffect* effect = nullptr;
+    };
+
+    std::vector<char> stateBlockOf (TessarineAudioProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        const auto* bytes = static_cast<const char*> (block.getData());
+        return { bytes, bytes + block.getSize() };
+    }
+
+    constexpr int bypassIndex = 7;
+    constexpr int intensityIndex = 1;
+}
+
+TEST (Vst2Plugin, DescriptorAsAHostSeesIt)
+{
+    Vst2Instance plugin;
+    ASSERT_NE (plugin.effect, nullptr) << dlerror();
+    const auto& e = *plugin.effect;
+
+    EXPECT_EQ (e.magic, kEffectMagic);
+    EXPECT_EQ (e.uniqueID, CCONST ('T', 's', 'R', 'n'));
+    EXPECT_EQ (e.numParams, 88);
+    EXPECT_EQ (e.numPrograms, 1);
+    EXPECT_EQ (e.numInputs, 2);
+    EXPECT_EQ (e.numOutputs, 2);
+    EXPECT_EQ (e.flags, effFlagsHasEditor | effFlagsCanReplacing | effFlagsProgramChunks | effFlagsNoSoundInStop);
+    EXPECT_EQ (e.flags, 0x231);
+    EXPECT_EQ (e.initialDelay, 0);
+    EXPECT_EQ (e.version, 0x30000);
+    EXPECT_NE (e.processReplacing, nullptr);
+
+    EXPECT_EQ (plugin.dispatch (effGetPlugCategory), kPlugCategEffect);
+    EXPECT_EQ (plugin.dispatch (effGetVstVersion), 2400);
+    EXPECT_EQ (plugin.dispatch (effGetVendorVersion), 0x30000);
+    EXPECT_EQ (plugin.text (effGetEffectName), "Tessarine");
+    EXPECT_EQ (plugin.text (effGetVendorString), "Korvalis");
+    EXPECT_EQ (plugin.text (effGetProductString), "Tessarine");
+}
+
+TEST (Vst2Plugin, InitialDelayFollowsTheRateFromResume)
+{
+    Vst2Instance plugin;
+    ASSERT_NE (plugin.effect, nullptr);
+
+    plugin.start (44100.0, 512);
+    EXPECT_EQ (plugin.effect->initialDelay, 2048);
+    plugin.stop();
+
+    plugin.start (96000.0, 512);
+    EXPECT_EQ (plugin.effect->initialDelay, 4096);
+    plugin.stop();
+
+    plugin.start (63999.0, 512);
+    EXPECT_EQ (plugin.effect->initialDelay, 2048);
+    plugin.stop();
+}
+
+TEST (Vst2Plugin, BypassedAudioIsDelayedByFrameLenPlusOne)
+{
+    for (const auto& [rate, frameLen] : { std::pair { 44100.0, 2048 }, std::pair { 96000.0, 4096 } })
+    {
+        Vst2Instance plugin;
+        ASSERT_NE (plugin.effect, nullptr);
+
+        constexpr int blockSize = 256;
+        plugin.start (rate, blockSize);
+        plugin.effect->setParameter (plugin.effect, bypassIndex, 1.0f);
+
+        const int total = 3 * frameLen;
+        const int position = 300;
+        std::vector<float> inL (total), inR (total), outL (total, 1.0f), outR (total, 1.0f);
+        inL[position] = 0.5f;
+        inR[position] = -0.25f;
+
+        for (int start = 0; start < total; start += blockSize)
+        {
+            const int n = std::min (blockSize, total - start);
+            float* ins[] = { inL.data() + start, inR.data() + start };
+            float* outs[] = { outL.data() + start, outR.data() + start };
+            plugin.effect->processReplacing (plugin.effect, ins, outs, n);
+        }
+
+        for (int i = 0; i < total; ++i)
+        {
+            const bool echo = (i == position + frameLen + 1);
+            ASSERT_EQ (outL[i], echo ? 0.5f : 0.0f) << "rate " << rate << " sample " << i;
+            ASSERT_EQ (outR[i], echo ? -0.25f : 0.0f) << "rate " << rate << " sample " << i;
+        }
+
+        plugin.stop();
+    }
+}
+
+TEST (Vst2Plugin, ParametersByIndexWithNamesAndValues)
+{
+    Vst2Instance plugin;
+    ASSERT_NE (plugin.effect, nullptr);
+    auto* e = plugin.effect;
+
+    struct Expected { int index; const char* name; float normalisedDefault; };
+    const Expected cases[] = {
+        { 0, "Frame averaging", 0.42640f },
+        { 1, "Spectrum brightness", 0.5f },
+        { 4, "Number of Zones", 0.125f },
+        { 7, "Bypass whole effect", 0.0f },
+        { 8, "Zone 1 Onset gain", 0.50119f },
+        { 14, "Zone 1 Position top left X", 0.35f },
+        { 17, "Zone 1 Position bottom right Y", 0.7f },
+        { 22, "Zone 2 Lock onset & sustain", 0.0f },
+        { 87, "Zone 8 Position bottom right Y", 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (plugin.text (effGetParamName, c.index), c.name) << c.index;
+        EXPECT_NEAR (e->getParameter (e, c.index), c.normalisedDefault, 1.0e-4f) << c.index;
+    }
+
+    // Every name is the parameter's full name: none is cut to the interface's nominal 8 characters.
+    for (int i = 8; i < 88; ++i)
+        EXPECT_EQ (plugin.text (effGetParamName, i).rfind ("Zone " + std::to_string (1 + (i - 8) / 10) + " ", 0), 0u) << i;
+
+    e->setParameter (e, intensityIndex, 0.8f);
+    EXPECT_NEAR (e->getParameter (e, intensityIndex), 0.8f, 1.0e-6f);
+
+    e->setParameter (e, bypassIndex, 1.0f);
+    EXPECT_EQ (e->getParameter (e, bypassIndex), 1.0f);
+    e->setParameter (e, bypassIndex, 0.0f);
+    EXPECT_EQ (e->getParameter (e, bypassIndex), 0.0f);
+}
+
+TEST (Vst2Plugin, ProgramChunkIsTheProcessorsStateBlock)
+{
+    Vst2Instance plugin;
+    ASSERT_NE (plugin.effect, nullptr);
+    TessarineAudioProcessor reference;
+
+    EXPECT_EQ (plugin.chunk(), stateBlockOf (reference));
+
+    plugin.effect->setParameter (plugin.effect, intensityIndex, 0.8f);
+    TestHelpers::setNormalised (reference, ParameterIds::intensity, 0.8f);
+    EXPECT_EQ (plugin.chunk(), stateBlockOf (reference));
+}
+
+TEST (Vst2Plugin, ProgramChunkRoundTripRestoresParameters)
+{
+    Vst2Instance plugin;
+    ASSERT_NE (plugin.effect, nullptr);
+    auto* e = plugin.effect;
+
+    e->setParameter (e, intensityIndex, 0.8f);
+    auto saved = plugin.chunk();
+    ASSERT_FALSE (saved.empty());
+
+    // A fresh instance saves the editor height 0, which restores as 512: start from a restored block.
+    plugin.setChunk (saved);
+    saved = plugin.chunk();
+
+    e->setParameter (e, intensityIndex, 0.2f);
+    e->setParameter (e, bypassIndex, 1.0f);
+    plugin.setChunk (saved);
+
+    EXPECT_NEAR (e->getParameter (e, intensityIndex), 0.8f, 1.0e-6f);
+    EXPECT_EQ (e->getParameter (e, bypassIndex), 0.0f);
+    EXPECT_EQ (plugin.chunk(), saved);
+}
+
+TEST (Vst2Plugin, EditorRectangleBeforeAWindowOpens)
+{
+    Vst2Instance plugin;
+    ASSERT_NE (plugin.effect, nullptr);
+
+    TessarineAudioProcessor reference;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (reference.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    const auto width = editor->getWidth(), height = editor->getHeight();
+    reference.editorBeingDeleted (editor.get());
+    editor.reset();
+
+    ERect* rect = nullptr;
+    const auto result = plugin.dispatch (effEditGetRect, 0, 0, &rect);
+    ASSERT_NE (rect, nullptr);
+    EXPECT_EQ (result, (VstIntPtr) rect);
+    EXPECT_EQ (rect->top, 0);
+    EXPECT_EQ (rect->left, 0);
+    EXPECT_EQ (rect->right, width);
+    EXPECT_EQ (rect->bottom, height);
+}
