@@ -34,6 +34,19 @@ namespace
         return nullptr;
     }
 
+    // Hands the instance the whole buffer in blocks, as a host's audio callback does, processed in place.
+    void processInBlocks (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, int blockSize)
+    {
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+        {
+            const int n = juce::jmin (blockSize, buffer.getNumSamples() - start);
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
+            instance.processBlock (block, midi);
+        }
+    }
+
     struct Expected { const char* name; float normalisedDefault; };
 
     // A plug-in reports a latency change through its host's component handler, which the hosting side
@@ -112,11 +125,11 @@ TEST (Vst3Bundle, LatencyIsZeroUntilPreparedThenFollowsTheRate)
     EXPECT_EQ (instance->getLatencySamples(), 0);
 
     instance->prepareToPlay (44100.0, 512);
-    EXPECT_EQ (latencyAfterMessages (*instance, 2048), 2048);
+    EXPECT_EQ (latencyAfterMessages (*instance, 2049), 2049);
     instance->releaseResources();
 
     instance->prepareToPlay (96000.0, 512);
-    EXPECT_EQ (latencyAfterMessages (*instance, 4096), 4096);
+    EXPECT_EQ (latencyAfterMessages (*instance, 4097), 4097);
     instance->releaseResources();
 }
 
@@ -147,12 +160,7 @@ TEST (Vst3Bundle, BypassedAudioIsDelayedByFrameLenPlusOne)
         all.setSample (0, position, 0.5f);
         all.setSample (1, position, -0.25f);
 
-        juce::MidiBuffer midi;
-        for (int start = 0; start < total; start += 256)
-        {
-            juce::AudioBuffer<float> block (all.getArrayOfWritePointers(), 2, start, juce::jmin (256, total - start));
-            instance->processBlock (block, midi);
-        }
+        processInBlocks (*instance, all, 256);
 
         for (int i = 0; i < total; ++i)
         {
@@ -162,6 +170,46 @@ TEST (Vst3Bundle, BypassedAudioIsDelayedByFrameLenPlusOne)
         }
 
         instance->releaseResources();
+    }
+}
+
+TEST (Vst3Bundle, ImpulseComesOutExactlyTheReportedLatencyLate)
+{
+    // The bypass parameter's path is the test above's.
+    for (const bool hostBypass : { false, true })
+    {
+        for (const auto& [rate, frameLen] : { std::pair { 44100.0, 2048 }, std::pair { 96000.0, 4096 } })
+        {
+            SCOPED_TRACE (testing::Message() << "host bypass " << hostBypass << " rate " << rate);
+            auto instance = loadBundle (rate, 256);
+            ASSERT_NE (instance, nullptr);
+            instance->prepareToPlay (rate, 256);
+            const int latency = latencyAfterMessages (*instance, frameLen + 1);
+
+            // Inverted with no zone, every bin passes: the processed impulse comes out whole.
+            auto* invert = findParameter (*instance, "Invert all Zones");
+            auto* numZones = findParameter (*instance, "Number of Zones");
+            auto* bypass = instance->getBypassParameter();
+            ASSERT_TRUE (invert != nullptr && numZones != nullptr && bypass != nullptr);
+            invert->setValueNotifyingHost (1.0f);
+            numZones->setValueNotifyingHost (0.0f);
+            bypass->setValueNotifyingHost (hostBypass ? 1.0f : 0.0f);
+
+            const int position = 3 * frameLen + 100;
+            const int total = position + 2 * frameLen;
+            juce::AudioBuffer<float> all (2, total);
+            all.clear();
+            all.setSample (0, position, 0.5f);
+            all.setSample (1, position, -0.25f);
+
+            processInBlocks (*instance, all, 256);
+
+            const auto echo = JuceTestSupport::findEcho (all.getReadPointer (0), all.getReadPointer (1), total);
+            EXPECT_EQ (echo.index - position, latency);
+            JuceTestSupport::expectWholeEcho (echo, 0.5f, -0.25f);
+
+            instance->releaseResources();
+        }
     }
 }
 

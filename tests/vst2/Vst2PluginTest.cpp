@@ -5,6 +5,7 @@
 
 #include <pluginterfaces/fst/aeffectx.h>
 
+#include "tests/JuceTestSupport.h"
 #include "tests/TestHelpers.h"
 
 #include <dlfcn.h>
@@ -65,6 +66,25 @@ namespace
 
         void stop()     { dispatch (effMainsChanged, 0, 0); }
 
+        // Hands the plug-in the signal block by block, as a host's audio callback does, and returns its output.
+        std::pair<std::vector<float>, std::vector<float>> process (std::vector<float> left, std::vector<float> right,
+                                                                   int blockSize)
+        {
+            const int total = (int) left.size();
+            std::vector<float> outL (left.size(), 1.0f), outR (right.size(), 1.0f);
+
+            for (int start = 0; start < total; start += blockSize)
+            {
+                float* ins[] = { left.data() + start, right.data() + start };
+                float* outs[] = { outL.data() + start, outR.data() + start };
+                effect->processReplacing (effect, ins, outs, std::min (blockSize, total - start));
+            }
+
+            return { outL, outR };
+        }
+
+        void setParameter (int index, float value)  { effect->setParameter (effect, index, value); }
+
         std::string text (int opcode, int index = 0)
         {
             char buffer[256] = {};
@@ -99,8 +119,10 @@ namespace
         return { bytes, bytes + block.getSize() };
     }
 
-    constexpr int bypassIndex = 7;
     constexpr int intensityIndex = 1;
+    constexpr int numZonesIndex = 4;
+    constexpr int invertIndex = 6;
+    constexpr int bypassIndex = 7;
 }
 
 TEST (Vst2Plugin, DescriptorAsAHostSeesIt)
@@ -135,15 +157,15 @@ TEST (Vst2Plugin, InitialDelayFollowsTheRateFromResume)
     ASSERT_NE (plugin.effect, nullptr);
 
     plugin.start (44100.0, 512);
-    EXPECT_EQ (plugin.effect->initialDelay, 2048);
+    EXPECT_EQ (plugin.effect->initialDelay, 2049);
     plugin.stop();
 
     plugin.start (96000.0, 512);
-    EXPECT_EQ (plugin.effect->initialDelay, 4096);
+    EXPECT_EQ (plugin.effect->initialDelay, 4097);
     plugin.stop();
 
     plugin.start (63999.0, 512);
-    EXPECT_EQ (plugin.effect->initialDelay, 2048);
+    EXPECT_EQ (plugin.effect->initialDelay, 2049);
     plugin.stop();
 }
 
@@ -154,23 +176,16 @@ TEST (Vst2Plugin, BypassedAudioIsDelayedByFrameLenPlusOne)
         Vst2Instance plugin;
         ASSERT_NE (plugin.effect, nullptr);
 
-        constexpr int blockSize = 256;
-        plugin.start (rate, blockSize);
-        plugin.effect->setParameter (plugin.effect, bypassIndex, 1.0f);
+        plugin.start (rate, 256);
+        plugin.setParameter (bypassIndex, 1.0f);
 
         const int total = 3 * frameLen;
         const int position = 300;
-        std::vector<float> inL (total), inR (total), outL (total, 1.0f), outR (total, 1.0f);
+        std::vector<float> inL (total), inR (total);
         inL[position] = 0.5f;
         inR[position] = -0.25f;
 
-        for (int start = 0; start < total; start += blockSize)
-        {
-            const int n = std::min (blockSize, total - start);
-            float* ins[] = { inL.data() + start, inR.data() + start };
-            float* outs[] = { outL.data() + start, outR.data() + start };
-            plugin.effect->processReplacing (plugin.effect, ins, outs, n);
-        }
+        const auto [outL, outR] = plugin.process (inL, inR, 256);
 
         for (int i = 0; i < total; ++i)
         {
@@ -180,6 +195,45 @@ TEST (Vst2Plugin, BypassedAudioIsDelayedByFrameLenPlusOne)
         }
 
         plugin.stop();
+    }
+}
+
+TEST (Vst2Plugin, ImpulseComesOutExactlyTheInitialDelayLate)
+{
+    enum class Path { processedInvertedNoZone, bypassParameter };
+
+    for (const auto path : { Path::processedInvertedNoZone, Path::bypassParameter })
+    {
+        for (const auto& [rate, frameLen] : { std::pair { 44100.0, 2048 }, std::pair { 96000.0, 4096 } })
+        {
+            SCOPED_TRACE (testing::Message() << "path " << (int) path << " rate " << rate);
+            Vst2Instance plugin;
+            ASSERT_NE (plugin.effect, nullptr);
+            plugin.start (rate, 256);
+
+            if (path == Path::processedInvertedNoZone)
+            {
+                // Inverted with no zone, every bin passes: the processed impulse comes out whole.
+                plugin.setParameter (invertIndex, 1.0f);
+                plugin.setParameter (numZonesIndex, 0.0f);
+            }
+            else
+            {
+                plugin.setParameter (bypassIndex, 1.0f);
+            }
+
+            const int position = 3 * frameLen + 100;
+            std::vector<float> inL ((size_t) (position + 2 * frameLen)), inR (inL.size());
+            inL[(size_t) position] = 0.5f;
+            inR[(size_t) position] = -0.25f;
+
+            const auto [outL, outR] = plugin.process (inL, inR, 256);
+            const auto echo = JuceTestSupport::findEcho (outL.data(), outR.data(), (int) outL.size());
+            EXPECT_EQ (echo.index - position, plugin.effect->initialDelay);
+            JuceTestSupport::expectWholeEcho (echo, 0.5f, -0.25f);
+
+            plugin.stop();
+        }
     }
 }
 
