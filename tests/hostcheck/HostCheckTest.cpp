@@ -1,5 +1,8 @@
 #include "tests/JuceTestSupport.h"
 
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
 namespace
 {
     std::unique_ptr<juce::AudioPluginInstance> loadBundle (double rate = 44100.0, int blockSize = 512)
@@ -46,6 +49,39 @@ namespace
             instance.processBlock (block, midi);
         }
     }
+
+    // The programs a VST3 host lists: the root unit's program list, read through the component's unit
+    // interface as the SDK's validator reads it.
+    struct ProgramListReader  : public juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override
+        {
+            using namespace Steinberg;
+            Vst::IUnitInfo* units = nullptr;
+
+            if (client.getIComponentPtr()->queryInterface (Vst::IUnitInfo::iid, (void**) &units) != kResultOk
+                 || units == nullptr)
+                return;
+
+            Vst::UnitInfo root {};
+            Vst::ProgramListInfo list {};
+
+            if (units->getUnitInfo (0, root) == kResultOk && units->getProgramListCount() == 1
+                 && units->getProgramListInfo (0, list) == kResultOk && list.id == root.programListId)
+            {
+                for (int32 i = 0; i < list.programCount; ++i)
+                {
+                    Vst::String128 name {};
+                    units->getProgramName (list.id, i, name);
+                    names.add (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))));
+                }
+            }
+
+            units->release();
+        }
+
+        juce::StringArray names;
+    };
 
     struct Expected { const char* name; float normalisedDefault; };
 
@@ -211,6 +247,17 @@ TEST (Vst3Bundle, ImpulseComesOutExactlyTheReportedLatencyLate)
             instance->releaseResources();
         }
     }
+}
+
+TEST (Vst3Bundle, TheOneProgramIsNamed)
+{
+    auto instance = loadBundle();
+    ASSERT_NE (instance, nullptr);
+
+    ProgramListReader programs;
+    instance->getExtensions (programs);
+    ASSERT_EQ (programs.names.size(), 1);
+    EXPECT_EQ (programs.names[0].toStdString(), "Default");
 }
 
 TEST (Vst3Bundle, StateRoundTripsThroughTheBundle)

@@ -311,6 +311,23 @@ TEST (Vst2Plugin, ProgramChunkRoundTripRestoresParameters)
     EXPECT_EQ (plugin.chunk(), saved);
 }
 
+TEST (Vst2Plugin, TheOneProgramIsNamedAndKeepsItsName)
+{
+    Vst2Instance plugin;
+    ASSERT_NE (plugin.effect, nullptr);
+    const auto stateBefore = plugin.chunk();
+
+    EXPECT_EQ (plugin.text (effGetProgramName), "Default");
+    EXPECT_EQ (plugin.text (effGetProgramNameIndexed, 0), "Default");
+    char name[256] = {};
+    EXPECT_EQ (plugin.dispatch (effGetProgramNameIndexed, 1, 0, name), 0) << "there is no second program";
+
+    char rename[] = "Mine";
+    plugin.dispatch (effSetProgramName, 0, 0, rename);
+    EXPECT_EQ (plugin.text (effGetProgramName), "Default");
+    EXPECT_EQ (plugin.chunk(), stateBefore);
+}
+
 TEST (Vst2Plugin, EditorRectangleBeforeAWindowOpens)
 {
     Vst2Instance plugin;
