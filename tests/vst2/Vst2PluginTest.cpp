@@ -10,14 +10,40 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
 {
+    // Two numbers of the VST 2.4 interface that every host uses; the fst headers give them only as
+    // placeholders from 100000 on, which no host sends or expects.
+    constexpr int hostSetBypassOpcode = 44;
+    constexpr int hostIOChangedOpcode = 13;
+    constexpr int firstPlaceholderOpcode = 100000;
+
+    // What the plug-in has told its host, from whichever thread it called.
+    struct HostLog
+    {
+        std::atomic<int> ioChanged { 0 };
+        std::atomic<int> placeholderOpcodes { 0 };
+    };
+
+    HostLog hostLog;
+
     VstIntPtr hostCallback (AEffect*, int opcode, int, VstIntPtr, void*, float)
     {
+        if (opcode == hostIOChangedOpcode)
+            ++hostLog.ioChanged;
+
+        if (opcode >= firstPlaceholderOpcode)
+            ++hostLog.placeholderOpcodes;
+
         return opcode == audioMasterVersion ? 2400 : 0;
     }
 
@@ -84,6 +110,27 @@ namespace
         }
 
         void setParameter (int index, float value)  { effect->setParameter (effect, index, value); }
+
+        void hostBypass (bool on)   { dispatch (hostSetBypassOpcode, 0, on ? 1 : 0); }
+
+        // The plug-in sends its notices to the host from a message thread: its own, or the host's user-interface
+        // thread while that thread makes the idle call, as a Linux host does. The test idles like such a host;
+        // the time limit keeps a notice that never comes from hanging it.
+        bool idleUntil (const std::function<bool()>& condition)
+        {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+            while (! condition())
+            {
+                if (std::chrono::steady_clock::now() > deadline)
+                    return false;
+
+                dispatch (effEditIdle);
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+
+            return true;
+        }
 
         std::string text (int opcode, int index = 0)
         {
@@ -200,27 +247,20 @@ TEST (Vst2Plugin, BypassedAudioIsDelayedByFrameLenPlusOne)
 
 TEST (Vst2Plugin, ImpulseComesOutExactlyTheInitialDelayLate)
 {
-    enum class Path { processedInvertedNoZone, bypassParameter };
-
-    for (const auto path : { Path::processedInvertedNoZone, Path::bypassParameter })
+    // The bypass parameter's path is the test above's.
+    for (const bool hostBypass : { false, true })
     {
         for (const auto& [rate, frameLen] : { std::pair { 44100.0, 2048 }, std::pair { 96000.0, 4096 } })
         {
-            SCOPED_TRACE (testing::Message() << "path " << (int) path << " rate " << rate);
+            SCOPED_TRACE (testing::Message() << "host bypass " << hostBypass << " rate " << rate);
             Vst2Instance plugin;
             ASSERT_NE (plugin.effect, nullptr);
             plugin.start (rate, 256);
 
-            if (path == Path::processedInvertedNoZone)
-            {
-                // Inverted with no zone, every bin passes: the processed impulse comes out whole.
-                plugin.setParameter (invertIndex, 1.0f);
-                plugin.setParameter (numZonesIndex, 0.0f);
-            }
-            else
-            {
-                plugin.setParameter (bypassIndex, 1.0f);
-            }
+            // Inverted with no zone, every bin passes: the processed impulse comes out whole.
+            plugin.setParameter (invertIndex, 1.0f);
+            plugin.setParameter (numZonesIndex, 0.0f);
+            plugin.hostBypass (hostBypass);
 
             const int position = 3 * frameLen + 100;
             std::vector<float> inL ((size_t) (position + 2 * frameLen)), inR (inL.size());
@@ -235,6 +275,85 @@ TEST (Vst2Plugin, ImpulseComesOutExactlyTheInitialDelayLate)
             plugin.stop();
         }
     }
+}
+
+TEST (Vst2Plugin, HostBypassPassesTheInputWholeUntilItIsSwitchedOff)
+{
+    Vst2Instance plugin;
+    ASSERT_NE (plugin.effect, nullptr);
+    const int placeholdersBefore = hostLog.placeholderOpcodes;
+
+    char bypass[] = "bypass";
+    EXPECT_EQ (plugin.dispatch (effCanDo, 0, 0, bypass), 1);
+
+    plugin.start (44100.0, 256);
+    const int delay = plugin.effect->initialDelay;
+    ASSERT_EQ (delay, 2049);
+
+    // A hard-left tone, which the default zone (centred) removes: processed it is silence, bypassed the tone.
+    const int part = 4 * 2048;
+    std::vector<float> left ((size_t) (3 * part));
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] = 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) i / 44100.0);
+
+    const std::vector<float> right ((size_t) part);
+    const auto partOfTone = [&left, part] (int k)
+    {
+        return std::vector<float> (left.begin() + k * part, left.begin() + (k + 1) * part);
+    };
+
+    const auto before = plugin.process (partOfTone (0), right, 256);
+    plugin.hostBypass (true);
+    const auto bypassed = plugin.process (partOfTone (1), right, 256);
+    plugin.hostBypass (false);
+    const auto after = plugin.process (partOfTone (2), right, 256);
+
+    // A switch acts from the next frame on; from half a part on, every frame that reaches the output is of
+    // the new kind.
+    const auto loudest = [part] (const std::vector<float>& signal)
+    {
+        float peak = 0.0f;
+        for (size_t i = (size_t) part / 2; i < signal.size(); ++i)
+            peak = std::max (peak, std::abs (signal[i]));
+        return peak;
+    };
+
+    EXPECT_LT (loudest (before.first), 1.0e-4f) << "processed, the zone removes the tone";
+    EXPECT_EQ (loudest (before.second), 0.0f);
+
+    for (int i = part / 2; i < part; ++i)
+    {
+        ASSERT_EQ (bypassed.first[(size_t) i], left[(size_t) (part + i - delay)]) << i;
+        ASSERT_EQ (bypassed.second[(size_t) i], 0.0f) << i;
+    }
+
+    EXPECT_LT (loudest (after.first), 1.0e-4f) << "processed again";
+    EXPECT_EQ (loudest (after.second), 0.0f);
+
+    EXPECT_EQ (hostLog.placeholderOpcodes, placeholdersBefore);
+}
+
+TEST (Vst2Plugin, LatencyChangeIsAnnouncedToTheHost)
+{
+    Vst2Instance plugin;
+    ASSERT_NE (plugin.effect, nullptr);
+    const int placeholdersBefore = hostLog.placeholderOpcodes;
+
+    // The first resume changes the latency too, from 0.
+    const int noticesBefore = hostLog.ioChanged;
+    plugin.start (44100.0, 512);
+    EXPECT_EQ (plugin.effect->initialDelay, 2049);
+    ASSERT_TRUE (plugin.idleUntil ([&] { return hostLog.ioChanged > noticesBefore; }));
+    plugin.stop();
+
+    const int noticesAt44k = hostLog.ioChanged;
+    plugin.start (96000.0, 512);
+    EXPECT_EQ (plugin.effect->initialDelay, 4097);
+    EXPECT_TRUE (plugin.idleUntil ([&] { return hostLog.ioChanged > noticesAt44k; }))
+        << "the host was never told that the latency changed";
+    plugin.stop();
+
+    EXPECT_EQ (hostLog.placeholderOpcodes, placeholdersBefore);
 }
 
 TEST (Vst2Plugin, ParametersByIndexWithNamesAndValues)
