@@ -249,7 +249,7 @@ TEST (Vst3Bundle, ImpulseComesOutExactlyTheReportedLatencyLate)
     }
 }
 
-TEST (Vst3Bundle, TheOneProgramIsNamed)
+TEST (Vst3Bundle, TheOneProgramIsNamedDefault)
 {
     auto instance = loadBundle();
     ASSERT_NE (instance, nullptr);

@@ -430,7 +430,7 @@ TEST (Vst2Plugin, ProgramChunkRoundTripRestoresParameters)
     EXPECT_EQ (plugin.chunk(), saved);
 }
 
-TEST (Vst2Plugin, TheOneProgramIsNamedAndKeepsItsName)
+TEST (Vst2Plugin, TheOneProgramIsNamedDefaultAndKeepsItsName)
 {
     Vst2Instance plugin;
     ASSERT_NE (plugin.effect, nullptr);
