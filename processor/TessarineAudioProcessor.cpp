@@ -147,7 +147,10 @@ void TessarineAudioProcessor::prepareToPlay (double sampleRate, int)
 
     engine->setup ((float) sampleRate, factor);
     updateOnsetLengths (-1);
-    setLatencySamples (engine->transformSize / engine->oversampling);
+
+    // A sample leaves the engine frameLen + 1 calls after it entered, bypassed or processed: the host must
+    // compensate all of it, or the track lands one sample late against the others and combs with a dry copy.
+    setLatencySamples (engine->frameLen + 1);
 }
 
 void TessarineAudioProcessor::releaseResources()
@@ -210,7 +213,13 @@ bool TessarineAudioProcessor::hasEditor() const                 { return true; }
 int TessarineAudioProcessor::getNumPrograms()                   { return 1; }
 int TessarineAudioProcessor::getCurrentProgram()                { return 0; }
 void TessarineAudioProcessor::setCurrentProgram (int)           {}
-const juce::String TessarineAudioProcessor::getProgramName (int) { return {}; }
+
+// Hosts list the one program by this name; a blank entry looks like a fault.
+const juce::String TessarineAudioProcessor::getProgramName (int index)
+{
+    return index == 0 ? "Default" : juce::String();
+}
+
 void TessarineAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void TessarineAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

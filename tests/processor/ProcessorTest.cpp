@@ -53,8 +53,11 @@ TEST (Processor, IdentityProgramsTailAndMidi)
     EXPECT_EQ (p.getCurrentProgram(), 0);
     p.setCurrentProgram (3);
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_EQ (p.getProgramName (0), "Default");
     EXPECT_EQ (p.getProgramName (5), "");
+    EXPECT_EQ (p.getProgramName (-1), "");
+    p.changeProgramName (0, "Mine");
+    EXPECT_EQ (p.getProgramName (0), "Default");
     EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
     EXPECT_TRUE (p.acceptsMidi());
     EXPECT_FALSE (p.producesMidi());
@@ -82,8 +85,8 @@ TEST (Processor, ConstructionNotifiesEveryParameterOnce)
 
 TEST (Processor, LatencyFollowsTheRateAndIsReportedOnlyWhenItChanges)
 {
-    const std::pair<double, int> cases[] = { { 44100.0, 2048 }, { 48000.0, 2048 }, { 63999.0, 2048 },
-                                             { 64000.0, 4096 }, { 88200.0, 4096 }, { 96000.0, 4096 } };
+    const std::pair<double, int> cases[] = { { 44100.0, 2049 }, { 48000.0, 2049 }, { 63999.0, 2049 },
+                                             { 64000.0, 4097 }, { 88200.0, 4097 }, { 96000.0, 4097 } };
 
     for (const auto& [rate, latency] : cases)
     {
@@ -93,7 +96,7 @@ TEST (Processor, LatencyFollowsTheRateAndIsReportedOnlyWhenItChanges)
 
         p.prepareToPlay (rate, 512);
         EXPECT_EQ (p.getLatencySamples(), latency) << rate;
-        EXPECT_EQ (p.engine->oversampling, latency == 2048 ? 4 : 2);
+        EXPECT_EQ (p.engine->oversampling, latency == 2049 ? 4 : 2);
         EXPECT_EQ (listener.changes, 1);
 
         p.prepareToPlay (rate, 64);
@@ -127,7 +130,35 @@ TEST (Processor, BypassParameterDelaysTheInputByFrameLenPlusOne)
             ASSERT_EQ (buffer.getSample (1, i), echo ? 0.75f : 0.0f) << i;
         }
 
-        EXPECT_EQ (p.getLatencySamples(), frameLen);
+        EXPECT_EQ (p.getLatencySamples(), frameLen + 1);
+    }
+}
+
+TEST (Processor, ImpulseComesOutExactlyTheReportedLatencyLate)
+{
+    // The bypass parameter's path is the test above's.
+    for (const bool hostBypass : { false, true })
+    {
+        for (double rate : { 44100.0, 96000.0 })
+        {
+            SCOPED_TRACE (testing::Message() << "host bypass " << hostBypass << " rate " << rate);
+            TessarineAudioProcessor p;
+            p.prepareToPlay (rate, 256);
+
+            // Inverted with no zone, every bin passes: the processed impulse comes out whole.
+            setNormalised (p, "parInvert", 1.0f);
+            setNormalised (p, "parNumZones", 0.0f);
+
+            const int frameLen = p.engine->frameLen;
+            const int position = 3 * frameLen + 100;
+            auto buffer = impulseBuffer (2, position + 2 * frameLen, position);
+            processInBlocks (p, buffer, 256, hostBypass);
+
+            const auto echo = JuceTestSupport::findEcho (buffer.getReadPointer (0), buffer.getReadPointer (1),
+                                                         buffer.getNumSamples());
+            EXPECT_EQ (echo.index - position, p.getLatencySamples());
+            JuceTestSupport::expectWholeEcho (echo, 0.5f, 0.75f);
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace JuceTestSupport
@@ -44,5 +46,35 @@ namespace JuceTestSupport
             EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.ok)
                 << c.in.getDescription() << " -> " << c.out.getDescription();
         }
+    }
+
+    // What became of a stereo impulse: where the first channel's loudest sample lies, the pair found there,
+    // and the loudest sample of either channel anywhere else.
+    struct Echo { int index = 0; float left = 0.0f, right = 0.0f, largestElsewhere = 0.0f; };
+
+    inline Echo findEcho (const float* left, const float* right, int length)
+    {
+        Echo echo;
+
+        for (int i = 1; i < length; ++i)
+            if (std::abs (left[i]) > std::abs (left[echo.index]))
+                echo.index = i;
+
+        echo.left = left[echo.index];
+        echo.right = right[echo.index];
+
+        for (int i = 0; i < length; ++i)
+            if (i != echo.index)
+                echo.largestElsewhere = std::max ({ echo.largestElsewhere, std::abs (left[i]), std::abs (right[i]) });
+
+        return echo;
+    }
+
+    // The impulse came out whole, once, and nothing else came out.
+    inline void expectWholeEcho (const Echo& echo, float left, float right)
+    {
+        EXPECT_NEAR (echo.left, left, 1.0e-3f);
+        EXPECT_NEAR (echo.right, right, 1.0e-3f);
+        EXPECT_LT (echo.largestElsewhere, 1.0e-4f);
     }
 }

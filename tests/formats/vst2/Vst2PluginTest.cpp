@@ -5,18 +5,45 @@
 
 #include <pluginterfaces/fst/aeffectx.h>
 
+#include "JuceTestSupport.h"
 #include "TestHelpers.h"
 
 #include <dlfcn.h>
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
 {
+    // Two numbers of the VST 2.4 interface that every host uses; the fst headers give them only as
+    // placeholders from 100000 on, which no host sends or expects.
+    constexpr int hostSetBypassOpcode = 44;
+    constexpr int hostIOChangedOpcode = 13;
+    constexpr int firstPlaceholderOpcode = 100000;
+
+    // What the plug-in has told its host, from whichever thread it called.
+    struct HostLog
+    {
+        std::atomic<int> ioChanged { 0 };
+        std::atomic<int> placeholderOpcodes { 0 };
+    };
+
+    HostLog hostLog;
+
     VstIntPtr hostCallback (AEffect*, int opcode, int, VstIntPtr, void*, float)
     {
+        if (opcode == hostIOChangedOpcode)
+            ++hostLog.ioChanged;
+
+        if (opcode >= firstPlaceholderOpcode)
+            ++hostLog.placeholderOpcodes;
+
         return opcode == audioMasterVersion ? 2400 : 0;
     }
 
@@ -65,6 +92,46 @@ namespace
 
         void stop()     { dispatch (effMainsChanged, 0, 0); }
 
+        // Hands the plug-in the signal block by block, as a host's audio callback does, and returns its output.
+        std::pair<std::vector<float>, std::vector<float>> process (std::vector<float> left, std::vector<float> right,
+                                                                   int blockSize)
+        {
+            const int total = (int) left.size();
+            std::vector<float> outL (left.size(), 1.0f), outR (right.size(), 1.0f);
+
+            for (int start = 0; start < total; start += blockSize)
+            {
+                float* ins[] = { left.data() + start, right.data() + start };
+                float* outs[] = { outL.data() + start, outR.data() + start };
+                effect->processReplacing (effect, ins, outs, std::min (blockSize, total - start));
+            }
+
+            return { outL, outR };
+        }
+
+        void setParameter (int index, float value)  { effect->setParameter (effect, index, value); }
+
+        void hostBypass (bool on)   { dispatch (hostSetBypassOpcode, 0, on ? 1 : 0); }
+
+        // The plug-in sends its notices to the host from a message thread: its own, or the host's user-interface
+        // thread while that thread makes the idle call, as a Linux host does. The test idles like such a host;
+        // the time limit keeps a notice that never comes from hanging it.
+        bool idleUntil (const std::function<bool()>& condition)
+        {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+            while (! condition())
+            {
+                if (std::chrono::steady_clock::now() > deadline)
+                    return false;
+
+                dispatch (effEditIdle);
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+
+            return true;
+        }
+
         std::string text (int opcode, int index = 0)
         {
             char buffer[256] = {};
@@ -99,8 +166,10 @@ namespace
         return { bytes, bytes + block.getSize() };
     }
 
-    constexpr int bypassIndex = 7;
     constexpr int intensityIndex = 1;
+    constexpr int numZonesIndex = 4;
+    constexpr int invertIndex = 6;
+    constexpr int bypassIndex = 7;
 }
 
 TEST (Vst2Plugin, DescriptorAsAHostSeesIt)
@@ -135,15 +204,15 @@ TEST (Vst2Plugin, InitialDelayFollowsTheRateFromResume)
     ASSERT_NE (plugin.effect, nullptr);
 
     plugin.start (44100.0, 512);
-    EXPECT_EQ (plugin.effect->initialDelay, 2048);
+    EXPECT_EQ (plugin.effect->initialDelay, 2049);
     plugin.stop();
 
     plugin.start (96000.0, 512);
-    EXPECT_EQ (plugin.effect->initialDelay, 4096);
+    EXPECT_EQ (plugin.effect->initialDelay, 4097);
     plugin.stop();
 
     plugin.start (63999.0, 512);
-    EXPECT_EQ (plugin.effect->initialDelay, 2048);
+    EXPECT_EQ (plugin.effect->initialDelay, 2049);
     plugin.stop();
 }
 
@@ -154,23 +223,16 @@ TEST (Vst2Plugin, BypassedAudioIsDelayedByFrameLenPlusOne)
         Vst2Instance plugin;
         ASSERT_NE (plugin.effect, nullptr);
 
-        constexpr int blockSize = 256;
-        plugin.start (rate, blockSize);
-        plugin.effect->setParameter (plugin.effect, bypassIndex, 1.0f);
+        plugin.start (rate, 256);
+        plugin.setParameter (bypassIndex, 1.0f);
 
         const int total = 3 * frameLen;
         const int position = 300;
-        std::vector<float> inL (total), inR (total), outL (total, 1.0f), outR (total, 1.0f);
+        std::vector<float> inL (total), inR (total);
         inL[position] = 0.5f;
         inR[position] = -0.25f;
 
-        for (int start = 0; start < total; start += blockSize)
-        {
-            const int n = std::min (blockSize, total - start);
-            float* ins[] = { inL.data() + start, inR.data() + start };
-            float* outs[] = { outL.data() + start, outR.data() + start };
-            plugin.effect->processReplacing (plugin.effect, ins, outs, n);
-        }
+        const auto [outL, outR] = plugin.process (inL, inR, 256);
 
         for (int i = 0; i < total; ++i)
         {
@@ -181,6 +243,117 @@ TEST (Vst2Plugin, BypassedAudioIsDelayedByFrameLenPlusOne)
 
         plugin.stop();
     }
+}
+
+TEST (Vst2Plugin, ImpulseComesOutExactlyTheInitialDelayLate)
+{
+    // The bypass parameter's path is the test above's.
+    for (const bool hostBypass : { false, true })
+    {
+        for (const auto& [rate, frameLen] : { std::pair { 44100.0, 2048 }, std::pair { 96000.0, 4096 } })
+        {
+            SCOPED_TRACE (testing::Message() << "host bypass " << hostBypass << " rate " << rate);
+            Vst2Instance plugin;
+            ASSERT_NE (plugin.effect, nullptr);
+            plugin.start (rate, 256);
+
+            // Inverted with no zone, every bin passes: the processed impulse comes out whole.
+            plugin.setParameter (invertIndex, 1.0f);
+            plugin.setParameter (numZonesIndex, 0.0f);
+            plugin.hostBypass (hostBypass);
+
+            const int position = 3 * frameLen + 100;
+            std::vector<float> inL ((size_t) (position + 2 * frameLen)), inR (inL.size());
+            inL[(size_t) position] = 0.5f;
+            inR[(size_t) position] = -0.25f;
+
+            const auto [outL, outR] = plugin.process (inL, inR, 256);
+            const auto echo = JuceTestSupport::findEcho (outL.data(), outR.data(), (int) outL.size());
+            EXPECT_EQ (echo.index - position, plugin.effect->initialDelay);
+            JuceTestSupport::expectWholeEcho (echo, 0.5f, -0.25f);
+
+            plugin.stop();
+        }
+    }
+}
+
+TEST (Vst2Plugin, HostBypassPassesTheInputWholeUntilItIsSwitchedOff)
+{
+    Vst2Instance plugin;
+    ASSERT_NE (plugin.effect, nullptr);
+    const int placeholdersBefore = hostLog.placeholderOpcodes;
+
+    char bypass[] = "bypass";
+    EXPECT_EQ (plugin.dispatch (effCanDo, 0, 0, bypass), 1);
+
+    plugin.start (44100.0, 256);
+    const int delay = plugin.effect->initialDelay;
+    ASSERT_EQ (delay, 2049);
+
+    // A hard-left tone, which the default zone (centred) removes: processed it is silence, bypassed the tone.
+    const int part = 4 * 2048;
+    std::vector<float> left ((size_t) (3 * part));
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] = 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) i / 44100.0);
+
+    const std::vector<float> right ((size_t) part);
+    const auto partOfTone = [&left, part] (int k)
+    {
+        return std::vector<float> (left.begin() + k * part, left.begin() + (k + 1) * part);
+    };
+
+    const auto before = plugin.process (partOfTone (0), right, 256);
+    plugin.hostBypass (true);
+    const auto bypassed = plugin.process (partOfTone (1), right, 256);
+    plugin.hostBypass (false);
+    const auto after = plugin.process (partOfTone (2), right, 256);
+
+    // A switch acts from the next frame on; from half a part on, every frame that reaches the output is of
+    // the new kind.
+    const auto loudest = [part] (const std::vector<float>& signal)
+    {
+        float peak = 0.0f;
+        for (size_t i = (size_t) part / 2; i < signal.size(); ++i)
+            peak = std::max (peak, std::abs (signal[i]));
+        return peak;
+    };
+
+    EXPECT_LT (loudest (before.first), 1.0e-4f) << "processed, the zone removes the tone";
+    EXPECT_EQ (loudest (before.second), 0.0f);
+
+    for (int i = part / 2; i < part; ++i)
+    {
+        ASSERT_EQ (bypassed.first[(size_t) i], left[(size_t) (part + i - delay)]) << i;
+        ASSERT_EQ (bypassed.second[(size_t) i], 0.0f) << i;
+    }
+
+    EXPECT_LT (loudest (after.first), 1.0e-4f) << "processed again";
+    EXPECT_EQ (loudest (after.second), 0.0f);
+
+    EXPECT_EQ (hostLog.placeholderOpcodes, placeholdersBefore);
+}
+
+TEST (Vst2Plugin, LatencyChangeIsAnnouncedToTheHost)
+{
+    Vst2Instance plugin;
+    ASSERT_NE (plugin.effect, nullptr);
+    const int placeholdersBefore = hostLog.placeholderOpcodes;
+
+    // The first resume changes the latency too, from 0.
+    const int noticesBefore = hostLog.ioChanged;
+    plugin.start (44100.0, 512);
+    EXPECT_EQ (plugin.effect->initialDelay, 2049);
+    ASSERT_TRUE (plugin.idleUntil ([&] { return hostLog.ioChanged > noticesBefore; }));
+    plugin.stop();
+
+    const int noticesAt44k = hostLog.ioChanged;
+    plugin.start (96000.0, 512);
+    EXPECT_EQ (plugin.effect->initialDelay, 4097);
+    EXPECT_TRUE (plugin.idleUntil ([&] { return hostLog.ioChanged > noticesAt44k; }))
+        << "the host was never told that the latency changed";
+    plugin.stop();
+
+    EXPECT_EQ (hostLog.placeholderOpcodes, placeholdersBefore);
 }
 
 TEST (Vst2Plugin, ParametersByIndexWithNamesAndValues)
@@ -255,6 +428,23 @@ TEST (Vst2Plugin, ProgramChunkRoundTripRestoresParameters)
     EXPECT_NEAR (e->getParameter (e, intensityIndex), 0.8f, 1.0e-6f);
     EXPECT_EQ (e->getParameter (e, bypassIndex), 0.0f);
     EXPECT_EQ (plugin.chunk(), saved);
+}
+
+TEST (Vst2Plugin, TheOneProgramIsNamedDefaultAndKeepsItsName)
+{
+    Vst2Instance plugin;
+    ASSERT_NE (plugin.effect, nullptr);
+    const auto stateBefore = plugin.chunk();
+
+    EXPECT_EQ (plugin.text (effGetProgramName), "Default");
+    EXPECT_EQ (plugin.text (effGetProgramNameIndexed, 0), "Default");
+    char name[256] = {};
+    EXPECT_EQ (plugin.dispatch (effGetProgramNameIndexed, 1, 0, name), 0) << "there is no second program";
+
+    char rename[] = "Mine";
+    plugin.dispatch (effSetProgramName, 0, 0, rename);
+    EXPECT_EQ (plugin.text (effGetProgramName), "Default");
+    EXPECT_EQ (plugin.chunk(), stateBefore);
 }
 
 TEST (Vst2Plugin, EditorRectangleBeforeAWindowOpens)

@@ -1,5 +1,8 @@
 #include "JuceTestSupport.h"
 
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
 namespace
 {
     std::unique_ptr<juce::AudioPluginInstance> loadBundle (double rate = 44100.0, int blockSize = 512)
@@ -33,6 +36,52 @@ namespace
 
         return nullptr;
     }
+
+    // Hands the instance the whole buffer in blocks, as a host's audio callback does, processed in place.
+    void processInBlocks (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, int blockSize)
+    {
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+        {
+            const int n = juce::jmin (blockSize, buffer.getNumSamples() - start);
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
+            instance.processBlock (block, midi);
+        }
+    }
+
+    // The programs a VST3 host lists: the root unit's program list, read through the component's unit
+    // interface as the SDK's validator reads it.
+    struct ProgramListReader  : public juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override
+        {
+            using namespace Steinberg;
+            Vst::IUnitInfo* units = nullptr;
+
+            if (client.getIComponentPtr()->queryInterface (Vst::IUnitInfo::iid, (void**) &units) != kResultOk
+                 || units == nullptr)
+                return;
+
+            Vst::UnitInfo root {};
+            Vst::ProgramListInfo list {};
+
+            if (units->getUnitInfo (0, root) == kResultOk && units->getProgramListCount() == 1
+                 && units->getProgramListInfo (0, list) == kResultOk && list.id == root.programListId)
+            {
+                for (int32 i = 0; i < list.programCount; ++i)
+                {
+                    Vst::String128 name {};
+                    units->getProgramName (list.id, i, name);
+                    names.add (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))));
+                }
+            }
+
+            units->release();
+        }
+
+        juce::StringArray names;
+    };
 
     struct Expected { const char* name; float normalisedDefault; };
 
@@ -112,11 +161,11 @@ TEST (Vst3Bundle, LatencyIsZeroUntilPreparedThenFollowsTheRate)
     EXPECT_EQ (instance->getLatencySamples(), 0);
 
     instance->prepareToPlay (44100.0, 512);
-    EXPECT_EQ (latencyAfterMessages (*instance, 2048), 2048);
+    EXPECT_EQ (latencyAfterMessages (*instance, 2049), 2049);
     instance->releaseResources();
 
     instance->prepareToPlay (96000.0, 512);
-    EXPECT_EQ (latencyAfterMessages (*instance, 4096), 4096);
+    EXPECT_EQ (latencyAfterMessages (*instance, 4097), 4097);
     instance->releaseResources();
 }
 
@@ -147,12 +196,7 @@ TEST (Vst3Bundle, BypassedAudioIsDelayedByFrameLenPlusOne)
         all.setSample (0, position, 0.5f);
         all.setSample (1, position, -0.25f);
 
-        juce::MidiBuffer midi;
-        for (int start = 0; start < total; start += 256)
-        {
-            juce::AudioBuffer<float> block (all.getArrayOfWritePointers(), 2, start, juce::jmin (256, total - start));
-            instance->processBlock (block, midi);
-        }
+        processInBlocks (*instance, all, 256);
 
         for (int i = 0; i < total; ++i)
         {
@@ -163,6 +207,57 @@ TEST (Vst3Bundle, BypassedAudioIsDelayedByFrameLenPlusOne)
 
         instance->releaseResources();
     }
+}
+
+TEST (Vst3Bundle, ImpulseComesOutExactlyTheReportedLatencyLate)
+{
+    // The bypass parameter's path is the test above's.
+    for (const bool hostBypass : { false, true })
+    {
+        for (const auto& [rate, frameLen] : { std::pair { 44100.0, 2048 }, std::pair { 96000.0, 4096 } })
+        {
+            SCOPED_TRACE (testing::Message() << "host bypass " << hostBypass << " rate " << rate);
+            auto instance = loadBundle (rate, 256);
+            ASSERT_NE (instance, nullptr);
+            instance->prepareToPlay (rate, 256);
+            const int latency = latencyAfterMessages (*instance, frameLen + 1);
+
+            // Inverted with no zone, every bin passes: the processed impulse comes out whole.
+            auto* invert = findParameter (*instance, "Invert all Zones");
+            auto* numZones = findParameter (*instance, "Number of Zones");
+            auto* bypass = instance->getBypassParameter();
+            ASSERT_TRUE (invert != nullptr && numZones != nullptr && bypass != nullptr);
+            invert->setValueNotifyingHost (1.0f);
+            numZones->setValueNotifyingHost (0.0f);
+            bypass->setValueNotifyingHost (hostBypass ? 1.0f : 0.0f);
+
+            const int position = 3 * frameLen + 100;
+            const int total = position + 2 * frameLen;
+            juce::AudioBuffer<float> all (2, total);
+            all.clear();
+            all.setSample (0, position, 0.5f);
+            all.setSample (1, position, -0.25f);
+
+            processInBlocks (*instance, all, 256);
+
+            const auto echo = JuceTestSupport::findEcho (all.getReadPointer (0), all.getReadPointer (1), total);
+            EXPECT_EQ (echo.index - position, latency);
+            JuceTestSupport::expectWholeEcho (echo, 0.5f, -0.25f);
+
+            instance->releaseResources();
+        }
+    }
+}
+
+TEST (Vst3Bundle, TheOneProgramIsNamedDefault)
+{
+    auto instance = loadBundle();
+    ASSERT_NE (instance, nullptr);
+
+    ProgramListReader programs;
+    instance->getExtensions (programs);
+    ASSERT_EQ (programs.names.size(), 1);
+    EXPECT_EQ (programs.names[0].toStdString(), "Default");
 }
 
 TEST (Vst3Bundle, StateRoundTripsThroughTheBundle)

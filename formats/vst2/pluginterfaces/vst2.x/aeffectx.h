@@ -1,4 +1,4 @@
-// JUCE's VST2 wrapper includes the VST 2.4 interface under this name. It comes from Debian's fst-dev
-// package (clean-room headers, GPL-3.0-or-later): this file only forwards to it.
+// JUCE's VST2 wrapper includes the VST 2.4 interface under this name too. fst-dev has one header behind
+// both names; this one goes through the same shim (aeffect.h beside it).
 #pragma once
-#include <pluginterfaces/fst/aeffectx.h>
+#include "aeffect.h"
