@@ -41,6 +41,35 @@ namespace
         return std::sqrt (sum / (double) (to - from));
     }
 
+    // A signal played through the processor as a host plays it: blocks of 512 samples, in place in
+    // the host's buffer.
+    Signal playThrough (TessarineAudioProcessor& p, const Signal& input)
+    {
+        constexpr size_t blockSize = 512;
+        juce::AudioBuffer<float> buffer (2, (int) blockSize);
+        juce::MidiBuffer midi;
+        Signal output;
+
+        for (size_t start = 0; start < input.size(); start += blockSize)
+        {
+            const int n = (int) std::min (blockSize, input.size() - start);
+            buffer.setSize (2, n, false, false, true);
+
+            for (int i = 0; i < n; ++i)
+            {
+                buffer.setSample (0, i, input[start + (size_t) i].first);
+                buffer.setSample (1, i, input[start + (size_t) i].second);
+            }
+
+            p.processBlock (buffer, midi);
+
+            for (int i = 0; i < n; ++i)
+                output.push_back ({ buffer.getSample (0, i), buffer.getSample (1, i) });
+        }
+
+        return output;
+    }
+
     struct SoundFixture  : public ::testing::Test
     {
         TessarineAudioProcessor processor;
@@ -708,23 +737,7 @@ TEST_F (SoundFixture, DefaultZoneKeepsACentredToneAndRemovesHardLeftAndHighTones
         p.prepareToPlay (44100.0, 512);
 
         const auto input = sine (40 * 512, c.hz, 44100.0, c.left, c.right);
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        Signal output;
-
-        for (size_t b = 0; b < input.size() / 512; ++b)
-        {
-            for (int i = 0; i < 512; ++i)
-            {
-                buffer.setSample (0, i, input[b * 512 + (size_t) i].first);
-                buffer.setSample (1, i, input[b * 512 + (size_t) i].second);
-            }
-
-            p.processBlock (buffer, midi);
-
-            for (int i = 0; i < 512; ++i)
-                output.push_back ({ buffer.getSample (0, i), buffer.getSample (1, i) });
-        }
+        const auto output = playThrough (p, input);
 
         const double in = rms (input, 20 * 512, 40 * 512, false);
         const double out = rms (output, 30 * 512, 40 * 512, false);
