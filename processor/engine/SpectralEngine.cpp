@@ -69,6 +69,7 @@ void SpectralEngine::releaseBuffers()
         outPhasor[ch].release();
         frameBuffer[ch].release();
         binRow[ch].release();
+        lookupRow[ch].release();
     }
 
     binZone.release();
@@ -137,6 +138,7 @@ void SpectralEngine::allocateBuffers()
         outPhasor[ch].allocate (n);
         frameBuffer[ch].allocate (n);
         binRow[ch].allocate (bins);
+        lookupRow[ch].allocate (bins);
     }
 
     binZone.allocate (bins);
@@ -466,6 +468,7 @@ void SpectralEngine::estimateFrequencyRows (int ch)
     const float* stepRe = stepPhasor[ch].data;
     const float* stepIm = stepPhasor[ch].data + binCount;
     float* rows = binRow[ch].data;
+    float* lookupRows = lookupRow[ch].data;
 
     const __m128 hopShare = splat (hopFraction);
     const __m128 hops = splat (hopsPerFrame);
@@ -473,6 +476,8 @@ void SpectralEngine::estimateFrequencyRows (int ch)
     const __m128 factor = splat ((float) oversampling);
     const __m128 topRow = splat (511.0f);
     const __m128 aboveScale = splat (512.0f);
+    const __m128 scaleEnd = splat (22050.0f);
+    const __m128 hostRate = splat (sampleRate);
     const __m128i one = _mm_set1_epi32 (1);
     __m128 bin = _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f);
 
@@ -501,11 +506,21 @@ void SpectralEngine::estimateFrequencyRows (int ch)
     for (int j = 0; j < binCount; j += 4)
     {
         const __m128 frequency = load (rows + j);
-        const __m128 x = _mm_mul_ps (frequency, splat (0.0022727272f));
+        const __m128 above = _mm_cmpge_ps (frequency, scaleEnd);
+
+        // Above the scale, the distance to the nearest multiple of the host's rate: the interpolator
+        // mirrors sound at f to k * rate +- f, so an image folds back onto f, while true ultrasound
+        // at high host rates folds onto itself and stays above the scale. A tie can round the
+        // multiple either way; both are equally far.
+        const __m128 multiple = _mm_mul_ps (hostRate, _mm_cvtepi32_ps (_mm_cvtps_epi32 (_mm_div_ps (frequency, hostRate))));
+        const __m128 folded = _mm_andnot_ps (VectorMaths::signBits(), _mm_sub_ps (frequency, multiple));
+        const __m128 heard = VectorMaths::select (above, folded, frequency);
+
+        const __m128 x = _mm_mul_ps (heard, splat (0.0022727272f));
         __m128 row = _mm_add_ps (_mm_mul_ps (VectorMaths::log2Fast (x), splat (45.088234f)), splat (259.25735f));
         row = VectorMaths::select (_mm_cmpge_ps (row, _mm_setzero_ps()), _mm_min_ps (row, topRow), _mm_setzero_ps());
-        row = VectorMaths::select (_mm_cmpge_ps (frequency, splat (22050.0f)), aboveScale, row);
-        store (rows + j, row);
+        store (rows + j, VectorMaths::select (above, aboveScale, row));
+        store (lookupRows + j, VectorMaths::select (_mm_cmpge_ps (heard, scaleEnd), aboveScale, row));
     }
 }
 
@@ -589,19 +604,20 @@ void SpectralEngine::classifyBins()
                                                 _mm_sub_ps (_mm_div_ps (a1, a0), one),
                                                 _mm_sub_ps (_mm_sub_ps (splat (2.0f), _mm_div_ps (a0, a1)), one));
         const __m128 row = _mm_mul_ps (_mm_add_ps (load (binRow[1].data + j), load (binRow[0].data + j)), splat (0.5f));
+        const __m128 lookup = _mm_mul_ps (_mm_add_ps (load (lookupRow[1].data + j), load (lookupRow[0].data + j)), splat (0.5f));
         const __m128 column = _mm_add_ps (_mm_mul_ps (pan, splat (256.0f)), splat (255.0f));
 
         store (pans, pan);
         store (rows, row);
         store (amplitudes, _mm_add_ps (a1, a0));
 
-        // Rows from 512 up (sound at or above 22050 Hz) and anything that is no number lie in no
-        // zone. Hard-left sound (column -1) is looked up in column 0 and hard-right sound
-        // (column 511) in column 510, so zones that reach an edge keep what is panned to it.
-        const __m128 inside = _mm_and_ps (_mm_and_ps (_mm_cmpge_ps (row, _mm_setzero_ps()), _mm_cmplt_ps (row, splat (512.0f))),
-                                          _mm_cmpord_ps (column, column));
+        // No zone covers row 511 or column 511, and none can reach beyond the map: the top row 510
+        // holds everything from its frequency up (rows 511 and 512), column 0 hard-left sound
+        // (column -1) and column 510 hard-right sound (column 511), so zones that reach an edge
+        // keep what lies beyond it. A column that is no number lies in no zone.
+        const __m128 inside = _mm_cmpord_ps (column, column);
         const __m128i c = _mm_cvttps_epi32 (_mm_max_ps (_mm_min_ps (column, splat (510.0f)), _mm_setzero_ps()));
-        const __m128i r = _mm_cvttps_epi32 (_mm_max_ps (_mm_min_ps (row, splat (511.0f)), _mm_setzero_ps()));
+        const __m128i r = _mm_cvttps_epi32 (_mm_max_ps (_mm_min_ps (lookup, splat (510.0f)), _mm_setzero_ps()));
         const __m128i index = _mm_and_si128 (_mm_or_si128 (_mm_slli_epi32 (r, 9), c), _mm_castps_si128 (inside));
         storeInts (cellIndex, index);
         storeInts (insideMap, _mm_castps_si128 (inside));

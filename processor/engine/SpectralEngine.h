@@ -81,7 +81,7 @@ public:
     void analyseFrame();
     // Unit phasors and phase steps of one channel.
     void phaseDifference (int ch);
-    // The frequency row of every bin of one channel.
+    // The frequency row of every bin of one channel, for the display and for the zone lookup.
     void estimateFrequencyRows (int ch);
     // Zone decisions, stereo rotation and the display frame, which it publishes.
     void classifyBins();
@@ -129,6 +129,11 @@ public:
     EngineBuffer<float> outPhasor[2];
     EngineBuffer<float> frameBuffer[2];
     EngineBuffer<float> binRow[2];
+    // Each channel's row for the zone lookup. The oversampling leaves an image of every sound
+    // above the host's Nyquist frequency; here it is folded back onto the frequency it mirrors, so
+    // a zone hears the image where it hears the sound. binRow keeps the unfolded row for the
+    // display, which shows no images.
+    EngineBuffer<float> lookupRow[2];
     EngineBuffer<float> window;
     EngineBuffer<float> prevSum;
     EngineBuffer<float> sumRatio;

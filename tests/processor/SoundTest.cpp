@@ -41,6 +41,43 @@ namespace
         return std::sqrt (sum / (double) (to - from));
     }
 
+    // A signal played through the processor as a host plays it: blocks of 512 samples, in place in
+    // the host's buffer.
+    Signal playThrough (TessarineAudioProcessor& p, const Signal& input)
+    {
+        constexpr size_t blockSize = 512;
+        juce::AudioBuffer<float> buffer (2, (int) blockSize);
+        juce::MidiBuffer midi;
+        Signal output;
+
+        for (size_t start = 0; start < input.size(); start += blockSize)
+        {
+            const int n = (int) std::min (blockSize, input.size() - start);
+            buffer.setSize (2, n, false, false, true);
+
+            for (int i = 0; i < n; ++i)
+            {
+                buffer.setSample (0, i, input[start + (size_t) i].first);
+                buffer.setSample (1, i, input[start + (size_t) i].second);
+            }
+
+            p.processBlock (buffer, midi);
+
+            for (int i = 0; i < n; ++i)
+                output.push_back ({ buffer.getSample (0, i), buffer.getSample (1, i) });
+        }
+
+        return output;
+    }
+
+    // How loud one channel came out against what went in, in dB, over the last quarter of the
+    // signal: each output sample against the input sample the engine's delay lines up with it.
+    double levelDb (const Signal& input, const Signal& output, size_t delay, bool right)
+    {
+        const size_t from = output.size() * 3 / 4, to = output.size();
+        return 20.0 * std::log10 (rms (output, from, to, right) / rms (input, from - delay, to - delay, right));
+    }
+
     struct SoundFixture  : public ::testing::Test
     {
         TessarineAudioProcessor processor;
@@ -241,7 +278,7 @@ TEST_F (SoundFixture, OneSidedSignalIsPannedExactlyToItsSide)
     }
 }
 
-TEST_F (SoundFixture, SoundAbove22050HzHasRow512AndLiesInNoZone)
+TEST_F (SoundFixture, SoundAbove22050HzHasRow512AndBelongsToZonesThatReachTheTop)
 {
     prepare (96000.0);
     setZone (1, 0.0f, 0.0f, 1.0f, 1.0f);
@@ -256,9 +293,16 @@ TEST_F (SoundFixture, SoundAbove22050HzHasRow512AndLiesInNoZone)
         EXPECT_EQ (engine.binRow[0].data[j], 512.0f) << j;
         EXPECT_EQ (engine.binRow[1].data[j], 512.0f) << j;
         EXPECT_EQ (frame[j].row, 512.0f) << j;
-        EXPECT_EQ (engine.binZone.data[j], nullptr) << "silenced although the zone covers the whole map";
-        EXPECT_EQ (engine.magnitude[0].data[j], 0.0f);
+        EXPECT_EQ (engine.binZone.data[j], zoneSettings (0)) << "kept: the zone covers the whole map";
+        EXPECT_GT (engine.magnitude[0].data[j], 1.0f);
     }
+
+    // A zone that stops below the top row does not reach it.
+    setZone (1, 0.0f, 0.03f, 1.0f, 1.0f);
+    runToFrameBoundary (sine (4096, 30000.0, 96000.0, 0.5f, 0.5f));
+    analyseAndClassify();
+    EXPECT_EQ (engine.binZone.data[centre], nullptr);
+    EXPECT_EQ (engine.magnitude[0].data[centre], 0.0f);
 
     // Inverted, a bin outside every zone passes with the first zone's settings.
     set ("parInvert", 1.0f);
@@ -708,23 +752,7 @@ TEST_F (SoundFixture, DefaultZoneKeepsACentredToneAndRemovesHardLeftAndHighTones
         p.prepareToPlay (44100.0, 512);
 
         const auto input = sine (40 * 512, c.hz, 44100.0, c.left, c.right);
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        Signal output;
-
-        for (size_t b = 0; b < input.size() / 512; ++b)
-        {
-            for (int i = 0; i < 512; ++i)
-            {
-                buffer.setSample (0, i, input[b * 512 + (size_t) i].first);
-                buffer.setSample (1, i, input[b * 512 + (size_t) i].second);
-            }
-
-            p.processBlock (buffer, midi);
-
-            for (int i = 0; i < 512; ++i)
-                output.push_back ({ buffer.getSample (0, i), buffer.getSample (1, i) });
-        }
+        const auto output = playThrough (p, input);
 
         const double in = rms (input, 20 * 512, 40 * 512, false);
         const double out = rms (output, 30 * 512, 40 * 512, false);
@@ -778,6 +806,138 @@ TEST_F (SoundFixture, HardPannedSoundBelongsToZonesThatTouchItsEdge)
 }
 
 //==============================================================================
+// The oversampling puts an image of every sound above the host's Nyquist frequency; the zones hear
+// it where they hear the sound itself, so a zone keeps or removes a tone whole.
+TEST_F (SoundFixture, WholeSquareZoneKeepsEverySineAndInvertedRemovesIt)
+{
+    struct Pan { float left, right; };
+    const Pan pans[] = { { 0.5f, 0.5f }, { 0.5f, 0.0f }, { 0.0f, 0.5f } };
+    const double tones[] = { 100.0, 1000.0, 5000.0, 10000.0, 14000.0, 18000.0, 20000.0 };
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        for (const auto& pan : pans)
+        {
+            for (const double hz : tones)
+            {
+                for (const bool inverted : { false, true })
+                {
+                    SCOPED_TRACE (testing::Message() << rate << " Hz rate, " << hz << " Hz, " << pan.left << " / "
+                                                     << pan.right << (inverted ? ", inverted" : ""));
+                    prepare (rate);
+                    setZone (1, 0.0f, 0.0f, 1.0f, 1.0f);
+                    set ("parInvert", inverted ? 1.0f : 0.0f);
+
+                    const auto frameLen = (size_t) engine.frameLen;
+                    const auto input = sine (12 * frameLen, hz, rate, pan.left, pan.right);
+                    const double level = levelDb (input, playThrough (processor, input), frameLen + 1, pan.left == 0.0f);
+
+                    if (inverted)
+                    {
+                        EXPECT_LE (level, -60.0);
+                    }
+                    else
+                    {
+                        EXPECT_NEAR (level, 0.0, 0.2);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F (SoundFixture, WholeSquareZoneSoundsLikeNoZoneInverted)
+{
+    // Noise that differs between the channels, with a hard-left stretch: every bin, and every
+    // image of it, carries sound.
+    const size_t length = 16 * 2048;
+    Signal input (length);
+    std::mt19937 random (13);
+    std::uniform_real_distribution<float> uniform (-0.3f, 0.3f);
+
+    for (size_t i = 0; i < length; ++i)
+        input[i] = { uniform (random), i < length / 3 ? 0.0f : uniform (random) };
+
+    const auto play = [&] (int numZones, bool inverted)
+    {
+        prepare (44100.0);
+        setZone (1, 0.0f, 0.0f, 1.0f, 1.0f);
+        set ("parNumZones", (float) numZones);
+        set ("parInvert", inverted ? 1.0f : 0.0f);
+        return playThrough (processor, input);
+    };
+
+    const auto everything = play (0, true);
+    const auto kept = play (1, false);
+    const auto removed = play (1, true);
+
+    float peak = 0.0f;
+    for (const auto& s : everything)
+        peak = std::max ({ peak, std::abs (s.first), std::abs (s.second) });
+
+    ASSERT_GT (peak, 0.1f);
+
+    // Once the first processed frames have passed, the kept sound is what no zone inverted lets
+    // through, and the whole square inverted lets nothing through at all.
+    for (size_t i = 4 * 2048; i < length; ++i)
+    {
+        ASSERT_NEAR (kept[i].first, everything[i].first, 1.0e-6f * peak) << i;
+        ASSERT_NEAR (kept[i].second, everything[i].second, 1.0e-6f * peak) << i;
+        ASSERT_EQ (removed[i].first, 0.0f) << i;
+        ASSERT_EQ (removed[i].second, 0.0f) << i;
+    }
+}
+
+TEST_F (SoundFixture, ZonesHearATonesImageWhereTheyHearTheTone)
+{
+    struct Zone { float tlX, tlY, brX, brY; };
+    const Zone wholeSquare { 0.0f, 0.0f, 1.0f, 1.0f };
+    const Zone upperHalf { 0.0f, 0.0f, 1.0f, 0.5f };       // from about 410 Hz up, the top row included
+    const Zone belowTheTop { 0.0f, 0.03f, 1.0f, 1.0f };    // up to about 17 kHz
+
+    struct Case { double rate, hz; Zone zone; bool inverted, kept; };
+    const Case cases[] = {
+        { 44100.0, 21500.0, wholeSquare, false, true },     // the top row holds what lies above it
+        { 44100.0, 21500.0, wholeSquare, true, false },
+        { 44100.0, 21500.0, upperHalf, false, true },
+        { 44100.0, 15000.0, upperHalf, false, true },
+        { 44100.0, 15000.0, upperHalf, true, false },
+        { 44100.0, 200.0, upperHalf, false, false },
+        { 44100.0, 200.0, upperHalf, true, true },
+        { 44100.0, 14000.0, belowTheTop, false, true },     // the image is heard at 14 kHz, not above
+        { 44100.0, 14000.0, belowTheTop, true, false },
+        { 48000.0, 14000.0, belowTheTop, false, true },
+        { 96000.0, 14000.0, belowTheTop, false, true },
+        { 96000.0, 30000.0, wholeSquare, false, true },     // true ultrasound: in the top row
+        { 96000.0, 30000.0, wholeSquare, true, false },
+        { 96000.0, 30000.0, belowTheTop, false, false },
+        { 96000.0, 30000.0, belowTheTop, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz rate, " << c.hz << " Hz, zone to y " << c.zone.tlY << " .. "
+                                         << c.zone.brY << (c.inverted ? ", inverted" : ""));
+        prepare (c.rate);
+        setZone (1, c.zone.tlX, c.zone.tlY, c.zone.brX, c.zone.brY);
+        set ("parInvert", c.inverted ? 1.0f : 0.0f);
+
+        const auto frameLen = (size_t) engine.frameLen;
+        const auto input = sine (12 * frameLen, c.hz, c.rate, 0.5f, 0.5f);
+        const double level = levelDb (input, playThrough (processor, input), frameLen + 1, false);
+
+        if (c.kept)
+        {
+            EXPECT_NEAR (level, 0.0, 0.2);
+        }
+        else
+        {
+            EXPECT_LE (level, -60.0);
+        }
+    }
+}
+
+//==============================================================================
 // The frame's arithmetic written out plainly, one bin at a time, as the engine's four-bin loops
 // must reproduce it. atan2 is a parameter: the engine's own four-lane atan2 must give the same
 // bits everywhere; the library's may move a row by a rounding, but no zone decision.
@@ -797,7 +957,7 @@ namespace
     struct ReferenceFrame
     {
         std::vector<float> frame[2], magnitude[2], avgMag[2], prevSum, sumRatio, stepPhasor[2], prevPhasor[2],
-                           outPhasor[2], binRow[2];
+                           outPhasor[2], binRow[2], lookupRow[2];
         std::vector<int32_t> onsetCounter, zoneIndex;
         std::vector<DisplayPoint> display;
 
@@ -814,6 +974,7 @@ namespace
                 stepPhasor[ch] = copy (e.stepPhasor[ch].data, e.transformSize);
                 magnitude[ch].assign ((size_t) e.binCount, 0.0f);
                 binRow[ch].assign ((size_t) e.binCount, 0.0f);
+                lookupRow[ch].assign ((size_t) e.binCount, 0.0f);
             }
 
             prevSum = copy (e.prevSum.data, e.binCount);
@@ -889,15 +1050,19 @@ namespace
                     d = d - (float) q * 3.1415927f;
                     const float p = (d * e.hopsPerFrame) * 0.15915494f + (float) j;
                     const float f = (p * e.binHz) * (float) e.oversampling;
-                    float row = 512.0f;
-
-                    if (! (f >= 22050.0f))
+                    const auto rowOf = [] (float hz)
                     {
-                        row = SpectralEngine::log2Fast (f * 0.0022727272f) * 45.088234f + 259.25735f;
-                        row = (row < 0.0f || row != row) ? 0.0f : std::min (row, 511.0f);
-                    }
+                        if (hz >= 22050.0f)
+                            return 512.0f;
 
-                    binRow[ch][re] = row;
+                        const float row = SpectralEngine::log2Fast (hz * 0.0022727272f) * 45.088234f + 259.25735f;
+                        return (row < 0.0f || row != row) ? 0.0f : std::min (row, 511.0f);
+                    };
+
+                    // The lookup hears a frequency above the scale folded into 0 .. rate / 2.
+                    const float heard = f >= 22050.0f ? std::abs (f - e.sampleRate * std::nearbyint (f / e.sampleRate)) : f;
+                    binRow[ch][re] = rowOf (f);
+                    lookupRow[ch][re] = rowOf (heard);
                 }
             }
 
@@ -914,10 +1079,10 @@ namespace
                 point.pan = a0 > a1 ? a1 / a0 - 1.0f : (2.0f - a0 / a1) - 1.0f;
                 point.row = (binRow[1][b] + binRow[0][b]) * 0.5f;
 
-                const int row = (int) point.row;
+                const int row = std::min ((int) ((lookupRow[1][b] + lookupRow[0][b]) * 0.5f), 510);
                 int column = (int) (point.pan * 256.0f + 255.0f);
                 column = std::min (std::max (column, 0), 510);
-                const int cell = row < 512 ? cells[row * 512 + column] : 0;
+                const int cell = cells[row * 512 + column];
                 int zone = 0;
                 for (int z = 7; z > 0; --z)
                     if (cell & (1 << z)) { zone = z; break; }
@@ -1113,6 +1278,7 @@ TEST_F (SoundFixture, FourBinLoopsReproduceThePlainArithmetic)
             EXPECT_EQ (countDifferences (exact.magnitude[ch], engine.magnitude[ch].data), 0);
             EXPECT_EQ (countDifferences (exact.prevPhasor[ch], engine.prevPhasor[ch].data), 0);
             EXPECT_EQ (countDifferences (exact.binRow[ch], engine.binRow[ch].data), 0);
+            EXPECT_EQ (countDifferences (exact.lookupRow[ch], engine.lookupRow[ch].data), 0);
         }
 
         // The library's atan2 changes no zone decision and moves no row by more than a rounding.
