@@ -150,7 +150,7 @@ void TessarineAudioProcessor::prepareToPlay (double sampleRate, int)
 
     // A sample leaves the engine frameLen + 1 calls after it entered, bypassed or processed: the host must
     // compensate all of it, or the track lands one sample late against the others and combs with a dry copy.
-    setLatencySamples (engine->frameLen + 1);
+    setLatencySamples (engine->getFrameLength() + 1);
 }
 
 void TessarineAudioProcessor::releaseResources()
@@ -544,29 +544,14 @@ void TessarineAudioProcessor::deleteZone (int zoneIndex)
 
 void TessarineAudioProcessor::updateOnsetLengths (int zoneIndex)
 {
-    // The engine's rate and hop size change together inside its setup, which may run on another
-    // thread: read them as one pair.
-    const juce::ScopedLock sl (engine->engineLock);
-
-    float rate = engine->sampleRate;
-
-    if (rate == 0.0f)
-        rate = 44100.0f;
-
-    const auto update = [this, rate] (int z)
-    {
-        engine->zoneSettings[(size_t) z].onsetLengthFrames.store (((onsetLengthMs[(size_t) z] * 0.001f) * rate) / engine->hopSize,
-                                                                  std::memory_order_relaxed);
-    };
-
     if (zoneIndex < 0)
     {
         for (int z = 0; z < ParameterIds::numZoneSlots; ++z)
-            update (z);
+            engine->setOnsetLengthMs (z, onsetLengthMs[(size_t) z]);
     }
     else if (zoneIndex < ParameterIds::numZoneSlots)
     {
-        update (zoneIndex);
+        engine->setOnsetLengthMs (zoneIndex, onsetLengthMs[(size_t) zoneIndex]);
     }
 }
 

@@ -117,6 +117,17 @@ void SpectralEngine::setup (float newSampleRate, int newOversampling)
     buffersReady = true;
 }
 
+void SpectralEngine::setOnsetLengthMs (int zoneIndex, float milliseconds)
+{
+    if (! juce::isPositiveAndBelow (zoneIndex, (int) zoneSettings.size()))
+        return;
+
+    const juce::ScopedLock sl (engineLock);
+    const float rate = sampleRate != 0.0f ? sampleRate : 44100.0f;
+    zoneSettings[(size_t) zoneIndex].onsetLengthFrames.store (((milliseconds * 0.001f) * rate) / hopSize,
+                                                              std::memory_order_relaxed);
+}
+
 void SpectralEngine::allocateBuffers()
 {
     const auto n = (size_t) transformSize;

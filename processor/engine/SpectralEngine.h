@@ -89,6 +89,14 @@ public:
     void synthesiseChannel (int ch);
     void overlapAddChannel (int ch);
 
+    // The delay of the engine's output behind its input is this plus one sample.
+    int getFrameLength() const noexcept                 { return frameLen; }
+
+    // A zone's onset-to-sustain cross-fade length from milliseconds to frames at the rate and hop size
+    // of the last setup (44100 Hz before any). A setup on another thread changes both together, so they
+    // are read and the result stored under the engine's lock.
+    void setOnsetLengthMs (int zoneIndex, float milliseconds);
+
     // The frequency-row scale's quick logarithm (exact at powers of two, quadratic between them).
     static float log2Fast (float x) noexcept;
 
