@@ -94,11 +94,11 @@ void PointBuffer::buildPointVertices()
 {
     vertices.clear();
 
-    if (processor == nullptr || processor->engine == nullptr)
+    if (processor == nullptr)
         return;
 
     const float intensity = intensityValue != nullptr ? intensityValue->load (std::memory_order_relaxed) : 0.0f;
-    auto& engine = *processor->engine;
+    const auto& engine = processor->getSpectralEngine();
     const DisplayPoint* frame = engine.displayFrames[(size_t) newestFrameIndex (engine)];
 
     fillVertices (vertices, frame, juce::jmin (engine.binCount, recordsPerFrame), intensity, ageColours);

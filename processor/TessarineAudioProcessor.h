@@ -77,19 +77,34 @@ public:
     // Decibels to linear gain: -100 dB and below is silence.
     static float decibelsToGain (float decibels) noexcept;
 
+    // The engine whose display frames the display's render thread reads, without a lock.
+    const SpectralEngine& getSpectralEngine() const noexcept    { return *engine; }
+
+    // Tests reach the processor's own state through this, and only through this.
+    struct TestAccess;
+
     //==============================================================================
+    // Read directly by the editor and its controls' attachments.
     juce::AudioProcessorValueTreeState parameters;
+
+private:
     ZoneMap zoneMap;
     std::unique_ptr<SpectralEngine> engine;
     juce::NormalisableRange<float> gainRange;
     juce::CriticalSection processorLock;
+
+public:
+    // The editor's height: read when it opens, written while it is resized and when it closes, saved.
     std::atomic<int> uiHeight { 0 };
+
+private:
+    friend struct TestAccess;
+
     std::array<std::atomic<float>, 8> onsetLengthMs;
 
     // How many parameter changes have reached the dispatch since construction.
     std::atomic<int> parameterChangesDispatched { 0 };
 
-private:
     void addZoneParameters();
     void notifyAllParameters();
     void applyParameterToEngine (const juce::String& parameterID, float newValue);

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "TessarineAudioProcessor.h"
+#include "ProcessorTestAccess.h"
 #include "HartleyTransform.h"
 
 #include <functional>
@@ -57,7 +58,7 @@ namespace
         }
 
         state.counters["audioSeconds"] = benchmark::Counter ((double) state.iterations());
-        state.counters["framesPerSecond"] = benchmark::Counter ((double) numBlocks * blockSize / processor.engine->hopSize);
+        state.counters["framesPerSecond"] = benchmark::Counter ((double) numBlocks * blockSize / ProcessorAccess::engine (processor).hopSize);
     }
 
     //==============================================================================
@@ -108,7 +109,7 @@ namespace
         const juce::ScopedJuceInitialiser_GUI juce;
         TessarineAudioProcessor processor;
         processor.prepareToPlay (44100.0, 512);
-        auto& e = *processor.engine;
+        auto& e = ProcessorAccess::engine (processor);
 
         const auto left = makeNoise (44100, 1);
         const auto right = makeNoise (44100, 2);

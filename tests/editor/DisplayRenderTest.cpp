@@ -182,7 +182,7 @@ namespace
 TEST_F (DisplayRender, BorderIsUprightAndNothingIsDrawnBeforeTheFirstFrame)
 {
     // After the engine's setup frame 3 is read: all zero, so only the border shows.
-    ASSERT_EQ (processor.engine->displayWriteIndex.load(), 0);
+    ASSERT_EQ (ProcessorAccess::engine (processor).displayWriteIndex.load(), 0);
 
     auto panel = makePanel();
     const auto image = render (*panel);
@@ -212,7 +212,7 @@ TEST_F (DisplayRender, BorderIsUprightAndNothingIsDrawnBeforeTheFirstFrame)
 
 TEST_F (DisplayRender, PointsLandWhereAndInTheColoursTheyShould)
 {
-    publish (*processor.engine, 0, { whitePoint, bluePoint, yellowPoint, negativePoint,
+    publish (ProcessorAccess::engine (processor), 0, { whitePoint, bluePoint, yellowPoint, negativePoint,
                                      { 0.0f, 512.0f, 1000.0f, 0 } });     // above 22050 Hz: skipped
 
     auto panel = makePanel();
@@ -238,7 +238,7 @@ TEST_F (DisplayRender, PointsLandWhereAndInTheColoursTheyShould)
 TEST_F (DisplayRender, PointSizeFollowsTheParameterAndThePanel)
 {
     TestHelpers::setNormalised (processor, "parPointSize", 1.0f);     // 200 pixels at scale 1
-    publish (*processor.engine, 2, { whitePoint });
+    publish (ProcessorAccess::engine (processor), 2, { whitePoint });
 
     auto panel = makePanel();
     const auto image = render (*panel);
@@ -251,7 +251,7 @@ TEST_F (DisplayRender, PointSizeFollowsTheParameterAndThePanel)
 
 TEST_F (DisplayRender, ABrokenPointProgramSkipsThePointsAndKeepsTheBorder)
 {
-    publish (*processor.engine, 0, { whitePoint });
+    publish (ProcessorAccess::engine (processor), 0, { whitePoint });
 
     auto sources = ShaderSources::embedded();
     sources.pointFragment = "#version 120\nvoid main() { gl_FragColor = undefinedColour; }\n";
@@ -272,7 +272,7 @@ TEST_F (DisplayRender, ABrokenPointProgramSkipsThePointsAndKeepsTheBorder)
 
 TEST_F (DisplayRender, ABrokenBorderProgramDrawsThePointsOnThePlainField)
 {
-    publish (*processor.engine, 0, { whitePoint, bluePoint });
+    publish (ProcessorAccess::engine (processor), 0, { whitePoint, bluePoint });
 
     auto sources = ShaderSources::embedded();
     sources.borderVertex = "#version 120\nattribute vec4 position;\nvoid main() { gl_Position = position }\n";
@@ -294,7 +294,7 @@ TEST_F (DisplayRender, ABrokenBorderProgramDrawsThePointsOnThePlainField)
 
 TEST_F (DisplayRender, ProgramsThatDoNotLinkAreNeverUsed)
 {
-    publish (*processor.engine, 0, { whitePoint });
+    publish (ProcessorAccess::engine (processor), 0, { whitePoint });
 
     // Each stage compiles, but the varying the fragment stage reads is never written.
     auto sources = ShaderSources::embedded();
@@ -348,7 +348,7 @@ namespace
 
 TEST_F (DisplayRender, ContextCreatedTwiceOrClosedTwiceReleasesOnce)
 {
-    publish (*processor.engine, 0, { whitePoint });
+    publish (ProcessorAccess::engine (processor), 0, { whitePoint });
 
     auto panel = makePanel();
 
@@ -407,7 +407,7 @@ TEST_F (DisplayRender, ContextCreatedTwiceOrClosedTwiceReleasesOnce)
 
 TEST_F (DisplayRender, DestroyedWhileRendering)
 {
-    publish (*processor.engine, 0, { whitePoint, bluePoint });
+    publish (ProcessorAccess::engine (processor), 0, { whitePoint, bluePoint });
 
     // The panel's own destructor must stop the render thread before anything it draws with goes.
     for (int round = 0; round < 4; ++round)
@@ -501,7 +501,7 @@ TEST_F (DisplayRender, DISABLED_Screenshots)
         "TESSARINE_SCREENSHOT_DIR", juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName()));
     folder.createDirectory();
 
-    publish (*processor.engine, 1, musicLikeFrame());
+    publish (ProcessorAccess::engine (processor), 1, musicLikeFrame());
 
     auto save = [&folder] (const juce::Image& image, const juce::String& name)
     {
@@ -552,7 +552,7 @@ TEST_F (DisplayRender, RenderingScaleTwoFillsTheFramebuffer)
     // 356 component pixels at scale 2: a 712-pixel framebuffer, with the border filling it and
     // the points in the same inner viewport as a 712-pixel panel at scale 1.
     juce::Desktop::getInstance().setGlobalScaleFactor (2.0f);
-    publish (*processor.engine, 0, { whitePoint, bluePoint });
+    publish (ProcessorAccess::engine (processor), 0, { whitePoint, bluePoint });
 
     auto panel = makePanel();
     const auto image = render (*panel, 356);

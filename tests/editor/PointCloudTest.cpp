@@ -134,7 +134,7 @@ TEST (PointVertices, KeepsBinOrderAndReusesStorage)
 TEST (DisplayFrames, ReadsTheFrameBehindTheWriteIndex)
 {
     TessarineAudioProcessor p;
-    auto& engine = *p.engine;
+    auto& engine = ProcessorAccess::engine (p);
 
     // After setup nothing is published yet: frame 3 is read, and it is all zero.
     EXPECT_EQ (engine.displayWriteIndex.load(), 0);
@@ -154,7 +154,7 @@ TEST (DisplayFrames, ReadsTheFrameBehindTheWriteIndex)
 TEST (DisplayFrames, FramesLiveAsLongAsTheEngine)
 {
     TessarineAudioProcessor p;
-    auto& engine = *p.engine;
+    auto& engine = ProcessorAccess::engine (p);
     const auto framesBefore = engine.displayFrames;
 
     engine.displayFrames[1][7] = { 0.5f, 300.0f, 100.0f, 2 };

@@ -14,7 +14,7 @@ namespace
     struct DispatchFixture  : public ::testing::Test
     {
         TessarineAudioProcessor p;
-        SpectralEngine& e = *p.engine;
+        SpectralEngine& e = ProcessorAccess::engine (p);
 
         const ZoneSettings& zone (int index) const    { return e.zoneSettings[(size_t) index]; }
         void set (const juce::String& id, float value) { p.setParameterValue (id, value); }
@@ -23,7 +23,7 @@ namespace
         {
             int n = 0;
             for (int i = 0; i < ZoneMap::numCells; ++i)
-                n += (p.zoneMap.data()[i] & bit) != 0;
+                n += (ProcessorAccess::zoneMap (p).data()[i] & bit) != 0;
             return n;
         }
     };
@@ -51,7 +51,7 @@ TEST_F (DispatchFixture, ConstructionLeavesEveryEngineSettingAtItsDefault)
         EXPECT_EQ (zone (z).onsetLengthFrames.load(), 17.2265625f);
         EXPECT_NEAR (zone (z).rotCos.load(), -1.0f, 1.0e-6f);
         EXPECT_NEAR (zone (z).rotSin.load(), 0.0f, 1.0e-6f);
-        EXPECT_EQ (p.onsetLengthMs[(size_t) z].load(), 200.0f);
+        EXPECT_EQ (ProcessorAccess::onsetLengthMs (p, z), 200.0f);
     }
 
     expectWithinOneStep (e.averaging.load(), 0.8f);
@@ -62,7 +62,7 @@ TEST_F (DispatchFixture, ConstructionLeavesEveryEngineSettingAtItsDefault)
     // The map holds zone 1's default ellipse and nothing else.
     ZoneMap expected;
     expected.drawZoneIntoMap (ZoneMap::getZoneRect (0.35f, 0.05f, 0.65f, 0.7f), 0, true);
-    EXPECT_EQ (std::memcmp (p.zoneMap.data(), expected.data(), ZoneMap::numCells), 0);
+    EXPECT_EQ (std::memcmp (ProcessorAccess::zoneMap (p).data(), expected.data(), ZoneMap::numCells), 0);
 }
 
 TEST_F (DispatchFixture, SoloFollowsTheSelectedZoneOnlyWhileItIsOn)
@@ -159,10 +159,10 @@ TEST_F (DispatchFixture, LockChangesNoEngineSettingAndSendsNothing)
 
 TEST_F (DispatchFixture, DisplayParametersTouchNothingInTheEngine)
 {
-    const auto mapBefore = std::vector<uint8_t> (p.zoneMap.data(), p.zoneMap.data() + ZoneMap::numCells);
+    const auto mapBefore = std::vector<uint8_t> (ProcessorAccess::zoneMap (p).data(), ProcessorAccess::zoneMap (p).data() + ZoneMap::numCells);
     set ("parIntensity", 1.5f);
     set ("parPointSize", 150.0f);
-    EXPECT_EQ (std::memcmp (mapBefore.data(), p.zoneMap.data(), ZoneMap::numCells), 0);
+    EXPECT_EQ (std::memcmp (mapBefore.data(), ProcessorAccess::zoneMap (p).data(), ZoneMap::numCells), 0);
     expectWithinOneStep (e.averaging.load(), 0.8f);
 }
 
@@ -285,7 +285,7 @@ TEST_F (DispatchFixture, ZoneRedrawsWaitForTheRunningAudioBlock)
     std::atomic<bool> locked { false }, release { false };
     std::thread audio ([&]
     {
-        const juce::ScopedLock sl (p.processorLock);
+        const juce::ScopedLock sl (ProcessorAccess::processorLock (p));
         locked = true;
         while (! release)
             std::this_thread::yield();
@@ -313,7 +313,7 @@ TEST_F (DispatchFixture, ZoneRedrawsWaitForTheRunningAudioBlock)
     EXPECT_GT (countCells (0x02), 0);
 
     // Every way out of a redraw leaves the lock: another thread can take it at once.
-    std::thread other ([&] { EXPECT_TRUE (p.processorLock.tryEnter()); p.processorLock.exit(); });
+    std::thread other ([&] { EXPECT_TRUE (ProcessorAccess::processorLock (p).tryEnter()); ProcessorAccess::processorLock (p).exit(); });
     other.join();
 }
 
@@ -335,9 +335,9 @@ TEST_F (DispatchFixture, ParameterAccessInOwnUnits)
     set ("parZ1tlX", -3.0f);
     EXPECT_EQ (p.getParameterValue ("parZ1tlX"), 0.0f);
 
-    const int before = p.parameterChangesDispatched;
+    const int before = ProcessorAccess::parameterChangesDispatched (p);
     set ("noSuchParameter", 1.0f);
-    EXPECT_EQ (p.parameterChangesDispatched.load(), before);
+    EXPECT_EQ (ProcessorAccess::parameterChangesDispatched (p), before);
 }
 
 namespace
@@ -395,7 +395,7 @@ TEST (ZoneDeletion, LaterZonesMoveDownAndZoneEightKeepsItsOwn)
         }
 
         // The engine followed every copy.
-        EXPECT_EQ (p.engine->zoneSettings[0].onsetGain.load(),
+        EXPECT_EQ (ProcessorAccess::engine (p).zoneSettings[0].onsetGain.load(),
                    TessarineAudioProcessor::decibelsToGain (p.getParameterValue ("parZ1OnsetGain")));
     }
 }

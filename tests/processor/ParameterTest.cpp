@@ -138,7 +138,7 @@ TEST (Parameters, ZoneIdsAndNamesAreComposedFromOneDigit)
 TEST (Parameters, GainRangeMovesLinearlyInAmplitude)
 {
     TessarineAudioProcessor processor;
-    const auto& range = processor.gainRange;
+    const auto& range = ProcessorAccess::gainRange (processor);
     const float g6 = std::pow (10.0f, 6.0f * 0.05f);
 
     struct { float decibels, normalised; } cases[] = {

@@ -73,14 +73,14 @@ TEST (Processor, IdentityProgramsTailAndMidi)
 TEST (Processor, ConstructionNotifiesEveryParameterOnce)
 {
     TessarineAudioProcessor p;
-    EXPECT_EQ (p.parameterChangesDispatched.load(), 88);
+    EXPECT_EQ (ProcessorAccess::parameterChangesDispatched (p), 88);
     EXPECT_EQ (p.uiHeight.load(), 0);
     EXPECT_EQ (p.getLatencySamples(), 0);
 
     // Re-sending an unchanged value no longer reaches the dispatch: the first notifications are spent.
     auto* ellipse = p.parameters.getParameter ("parZ1Ellipse");
     ellipse->sendValueChangedMessageToListeners (ellipse->getValue());
-    EXPECT_EQ (p.parameterChangesDispatched.load(), 88);
+    EXPECT_EQ (ProcessorAccess::parameterChangesDispatched (p), 88);
 }
 
 TEST (Processor, LatencyFollowsTheRateAndIsReportedOnlyWhenItChanges)
@@ -96,7 +96,7 @@ TEST (Processor, LatencyFollowsTheRateAndIsReportedOnlyWhenItChanges)
 
         p.prepareToPlay (rate, 512);
         EXPECT_EQ (p.getLatencySamples(), latency) << rate;
-        EXPECT_EQ (p.engine->oversampling, latency == 2049 ? 4 : 2);
+        EXPECT_EQ (ProcessorAccess::engine (p).oversampling, latency == 2049 ? 4 : 2);
         EXPECT_EQ (listener.changes, 1);
 
         p.prepareToPlay (rate, 64);
@@ -119,7 +119,7 @@ TEST (Processor, BypassParameterDelaysTheInputByFrameLenPlusOne)
         p.prepareToPlay (rate, 256);
         setNormalised (p, "parBypass", 1.0f);
 
-        const int frameLen = p.engine->frameLen;
+        const int frameLen = ProcessorAccess::engine (p).frameLen;
         auto buffer = impulseBuffer (2, 3 * frameLen, 100);
         processInBlocks (p, buffer, 333);
 
@@ -149,7 +149,7 @@ TEST (Processor, ImpulseComesOutExactlyTheReportedLatencyLate)
             setNormalised (p, "parInvert", 1.0f);
             setNormalised (p, "parNumZones", 0.0f);
 
-            const int frameLen = p.engine->frameLen;
+            const int frameLen = ProcessorAccess::engine (p).frameLen;
             const int position = 3 * frameLen + 100;
             auto buffer = impulseBuffer (2, position + 2 * frameLen, position);
             processInBlocks (p, buffer, 256, hostBypass);
@@ -169,15 +169,15 @@ TEST (Processor, HostBypassHoldsOnlyForTheBlocksProcessedWhileItIsOn)
 
     auto buffer = impulseBuffer (2, 512, 10);
     processInBlocks (p, buffer, 512, true);
-    EXPECT_TRUE (p.engine->bypassed.load());
+    EXPECT_TRUE (ProcessorAccess::engine (p).bypassed.load());
 
     processInBlocks (p, buffer, 512, false);
-    EXPECT_FALSE (p.engine->bypassed.load());
+    EXPECT_FALSE (ProcessorAccess::engine (p).bypassed.load());
 
     setNormalised (p, "parBypass", 1.0f);
-    EXPECT_TRUE (p.engine->bypassed.load()) << "the parameter acts as soon as it changes";
+    EXPECT_TRUE (ProcessorAccess::engine (p).bypassed.load()) << "the parameter acts as soon as it changes";
     setNormalised (p, "parBypass", 0.0f);
-    EXPECT_FALSE (p.engine->bypassed.load());
+    EXPECT_FALSE (ProcessorAccess::engine (p).bypassed.load());
 }
 
 TEST (Processor, MonoFeedsBothEngineInputsAndKeepsTheSecondOutput)
@@ -197,7 +197,7 @@ TEST (Processor, MonoFeedsBothEngineInputsAndKeepsTheSecondOutput)
     last.setSample (0, 2, 0.125f);
     juce::MidiBuffer midi;
     p.processBlock (last, midi);
-    const auto& e = *p.engine;
+    const auto& e = ProcessorAccess::engine (p);
     EXPECT_EQ (e.inRing[0].data[e.inIndex], 0.125f);
     EXPECT_EQ (e.inRing[1].data[e.inIndex], 0.125f);
 }
@@ -228,9 +228,9 @@ TEST (Processor, EmptyBlockStillSetsTheBypassFlag)
     juce::AudioBuffer<float> empty (2, 0);
     juce::MidiBuffer midi;
     p.processBlockBypassed (empty, midi);
-    EXPECT_TRUE (p.engine->bypassed.load());
+    EXPECT_TRUE (ProcessorAccess::engine (p).bypassed.load());
     p.processBlock (empty, midi);
-    EXPECT_FALSE (p.engine->bypassed.load());
+    EXPECT_FALSE (ProcessorAccess::engine (p).bypassed.load());
 }
 
 TEST (Processor, CreatesItsEditorAtTheDefaultSize)

@@ -81,7 +81,7 @@ namespace
     struct SoundFixture  : public ::testing::Test
     {
         TessarineAudioProcessor processor;
-        SpectralEngine& engine = *processor.engine;
+        SpectralEngine& engine = ProcessorAccess::engine (processor);
 
         void set (const juce::String& id, float value)    { processor.setParameterValue (id, value); }
 
@@ -438,7 +438,7 @@ TEST_F (SoundFixture, OverlappingZonesAreGovernedByTheHighest)
     const auto* frame = newestDisplayFrame();
     const int row = (int) frame[bin].row;
     const int column = (int) (frame[bin].pan * 256.0f + 255.0f);
-    ASSERT_EQ (processor.zoneMap.getCell (row, column), 0x14) << "inside zones 3 and 5";
+    ASSERT_EQ (ProcessorAccess::zoneMap (processor).getCell (row, column), 0x14) << "inside zones 3 and 5";
     EXPECT_EQ (engine.binZone.data[bin], zoneSettings (4));
     EXPECT_EQ (engine.binZoneIndex.data[bin], 4);
 }
@@ -1248,8 +1248,8 @@ TEST_F (SoundFixture, FourBinLoopsReproduceThePlainArithmetic)
         engine.oversampleChannel (1);
 
         ReferenceFrame exact (engine), library (engine);
-        exact.run (engine, processor.zoneMap.data(), laneAtan2);
-        library.run (engine, processor.zoneMap.data(), libraryAtan2);
+        exact.run (engine, ProcessorAccess::zoneMap (processor).data(), laneAtan2);
+        library.run (engine, ProcessorAccess::zoneMap (processor).data(), libraryAtan2);
 
         engine.analyseFrame();
         engine.phaseDifference (0);

@@ -13,7 +13,7 @@ namespace
     struct EngineFixture  : public ::testing::Test
     {
         TessarineAudioProcessor processor;
-        SpectralEngine& engine = *processor.engine;
+        SpectralEngine& engine = ProcessorAccess::engine (processor);
     };
 
     struct DerivedSizes

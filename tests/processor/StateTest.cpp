@@ -312,12 +312,12 @@ TEST (StateRoundTrip, RandomHostValuesComeBackBitForBitAndSaveTheSameBytes)
         EXPECT_EQ (save (restored), first) << "seed " << seed;
 
         // The engine and the zone map followed the restored parameters.
-        EXPECT_EQ (std::memcmp (restored.zoneMap.data(), original.zoneMap.data(), ZoneMap::numCells), 0);
+        EXPECT_EQ (std::memcmp (ProcessorAccess::zoneMap (restored).data(), ProcessorAccess::zoneMap (original).data(), ZoneMap::numCells), 0);
 
         for (size_t z = 0; z < 8; ++z)
         {
-            EXPECT_EQ (restored.engine->zoneSettings[z].onsetGain.load(), original.engine->zoneSettings[z].onsetGain.load());
-            EXPECT_EQ (restored.engine->zoneSettings[z].rotCos.load(), original.engine->zoneSettings[z].rotCos.load());
+            EXPECT_EQ (ProcessorAccess::engine (restored).zoneSettings[z].onsetGain.load(), ProcessorAccess::engine (original).zoneSettings[z].onsetGain.load());
+            EXPECT_EQ (ProcessorAccess::engine (restored).zoneSettings[z].rotCos.load(), ProcessorAccess::engine (original).zoneSettings[z].rotCos.load());
         }
     }
 }
@@ -385,7 +385,7 @@ TEST (NormalisedFloatParameter, KeepsTheHostsValueWhileTreeAndDispatchSeeTheSnap
     EXPECT_EQ (p.parameters.getRawParameterValue ("parZ2OnsetGain")->load(), gain->get());
     ASSERT_EQ (treeListener.values.size(), 1u);
     EXPECT_EQ (treeListener.values.back(), gain->get());
-    EXPECT_EQ (p.engine->zoneSettings[1].onsetGain.load(), TessarineAudioProcessor::decibelsToGain (gain->get()));
+    EXPECT_EQ (ProcessorAccess::engine (p).zoneSettings[1].onsetGain.load(), TessarineAudioProcessor::decibelsToGain (gain->get()));
 
     // A stepped range snaps, and reports the normalised value of its step, as the framework does.
     pan->setValueNotifyingHost (0.1f);
@@ -423,7 +423,7 @@ TEST (StateRestore, TagIsComparedIgnoringCaseAndOtherTagsChangeNothing)
         EXPECT_EQ (valueOf (p, "parBypass"), c.restores ? 1.0f : 0.0f) << c.tag;
         EXPECT_EQ (valueOf (p, "parZ1tlX"), c.restores ? 0.25f : 0.35f) << c.tag;
         EXPECT_EQ (p.uiHeight.load(), c.restores ? 700 : 0) << c.tag;
-        EXPECT_EQ (p.engine->bypassed.load(), c.restores) << c.tag;
+        EXPECT_EQ (ProcessorAccess::engine (p).bypassed.load(), c.restores) << c.tag;
     }
 
     TessarineAudioProcessor p;
@@ -443,7 +443,7 @@ TEST (StateRestore, MissingValuesKeepTheirValueAndTheHostIsToldOfEveryParameterW
     for (int i = 0; i < 88; ++i)
         p.getParameters()[i]->addListener (&counters[(size_t) i]);
 
-    const int dispatchedBefore = p.parameterChangesDispatched;
+    const int dispatchedBefore = ProcessorAccess::parameterChangesDispatched (p);
     restore (p, handBuiltBlock ("Tessarine_3.0.0", { { "parBypass", "1.0" }, { "unknown", "0.5" } }));
 
     EXPECT_EQ (valueOf (p, "parZ3Pan"), pan);
@@ -458,7 +458,7 @@ TEST (StateRestore, MissingValuesKeepTheirValueAndTheHostIsToldOfEveryParameterW
         p.getParameters()[i]->removeListener (&counters[(size_t) i]);
     }
 
-    EXPECT_EQ (p.parameterChangesDispatched - dispatchedBefore, 1) << "only the changed parameter reaches the dispatch";
+    EXPECT_EQ (ProcessorAccess::parameterChangesDispatched (p) - dispatchedBefore, 1) << "only the changed parameter reaches the dispatch";
     EXPECT_EQ (p.uiHeight.load(), 512);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TessarineAudioProcessor.h"
+#include "ProcessorTestAccess.h"
 #include "ParameterIds.h"
 
 #include <vector>

@@ -2,6 +2,7 @@
 // it many times. Set TESSARINE_SCREENSHOT_DIR to keep the pictures as PNG files.
 
 #include "XScreen.h"
+#include "ProcessorTestAccess.h"
 
 #include "TessarineAudioProcessorEditor.h"
 #include "TessarineAudioProcessor.h"
@@ -92,7 +93,7 @@ namespace
             juce::MidiBuffer midi;
             auto next = juce::Time::getMillisecondCounterHiRes();
 
-            auto& engine = *processor.engine;
+            auto& engine = ProcessorAccess::engine (processor);
             int blocks = 0;
 
             while (running)
