@@ -339,10 +339,10 @@ namespace
     // The transform leaves bin j's pair at elements j and N - j. Reversing elements
     // N/2 + 1 .. N - 1 (the exchange of N - j with N/2 + j for every j from 1 to N/4 - 1) moves the
     // second half of each pair to binCount + j, and moves it back before the inverse transform.
-    inline void reorderUpperHalf (float* values, const HartleyTransform& t) noexcept
+    inline void reorderUpperHalf (float* values, int size) noexcept
     {
-        float* front = values + t.halfSize + 1;
-        float* back = values + t.size;
+        float* front = values + size / 2 + 1;
+        float* back = values + size;
 
         // Four from each end at a time, each group reversed in its lanes; the few in the middle
         // one by one.
@@ -403,7 +403,7 @@ void SpectralEngine::analyseFrame()
     for (int ch = 0; ch < 2; ++ch)
     {
         transform->performTransform (frameBuffer[ch].data);
-        reorderUpperHalf (frameBuffer[ch].data, *transform);
+        reorderUpperHalf (frameBuffer[ch].data, transformSize);
     }
 
     const float a = averaging.load (relaxed);
@@ -766,7 +766,7 @@ void SpectralEngine::synthesiseChannel (int ch)
         store (im + j, _mm_mul_ps (_mm_mul_ps (e, ni), scale));
     }
 
-    reorderUpperHalf (frameBuffer[ch].data, *transform);
+    reorderUpperHalf (frameBuffer[ch].data, transformSize);
     transform->performTransform (frameBuffer[ch].data);
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestHelpers.h"
-#include "HartleyTransform.h"
+#include "HartleyTransformTestAccess.h"
 
 #include <cmath>
 #include <limits>
@@ -47,8 +47,8 @@ TEST_F (EngineFixture, DerivedSizesFollowTheRate)
         EXPECT_FLOAT_EQ (engine.binHz, c.rate / 8192.0f);
         EXPECT_EQ (engine.synthesisScale, 1.0f / 16384.0f);
         ASSERT_NE (engine.transform, nullptr);
-        EXPECT_EQ (engine.transform->size, 8192);
-        EXPECT_EQ (engine.transform->halfSize, 4096);
+        EXPECT_EQ (TransformAccess::size (*engine.transform), 8192);
+        EXPECT_EQ (TransformAccess::halfSize (*engine.transform), 4096);
     }
 }
 
