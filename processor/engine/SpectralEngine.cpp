@@ -24,12 +24,6 @@ namespace
 SpectralEngine::SpectralEngine (const ZoneMap& zoneMapToRead)
     : zoneMap (zoneMapToRead)
 {
-    for (auto& frame : displayFrameStorage)
-        frame.allocate (4096);
-
-    for (size_t k = 0; k < displayFrames.size(); ++k)
-        displayFrames[k] = displayFrameStorage[k].data;
-
     setup (44100.0f, 4);
     epsilon = 1.0e-20f;
 }
@@ -37,14 +31,6 @@ SpectralEngine::SpectralEngine (const ZoneMap& zoneMapToRead)
 SpectralEngine::~SpectralEngine()
 {
     releaseBuffers();
-
-    const juce::ScopedLock sl (engineLock);
-
-    for (auto& p : displayFrames)
-        p = nullptr;
-
-    for (auto& frame : displayFrameStorage)
-        frame.release();
 }
 
 void SpectralEngine::releaseBuffers()
@@ -92,7 +78,6 @@ void SpectralEngine::setup (float newSampleRate, int newOversampling)
     binCount = 4096;
 
     transform = std::make_unique<HartleyTransform> (transformSize);
-    displayWriteIndex.store (0, std::memory_order_release);
     hopsPerFrame = 4.0f;
     hopFraction = 0.25f;
 
@@ -157,8 +142,7 @@ void SpectralEngine::allocateBuffers()
     unrolledInput.allocate ((size_t) frameLen + 8);
     windowBySubPoint.allocate (n);
 
-    for (auto& frame : displayFrameStorage)
-        frame.clear();
+    displayFrames.clear();
 }
 
 void SpectralEngine::makeSqrtHann()
@@ -594,8 +578,7 @@ void SpectralEngine::classifyBins()
     }
 
     const uint8_t* cells = zoneMap.data();
-    const int frameIndex = displayWriteIndex.load (relaxed);
-    DisplayPoint* frame = displayFrames[(size_t) frameIndex];
+    DisplayPoint* frame = displayFrames.beginFrame();
 
     float* m0 = magnitude[0].data;
     float* m1 = magnitude[1].data;
@@ -663,7 +646,7 @@ void SpectralEngine::classifyBins()
     }
 
     // Every record is written: now the display may read the frame.
-    displayWriteIndex.store ((frameIndex + 1) & (numDisplayFrames - 1), std::memory_order_release);
+    displayFrames.publishFrame();
 }
 
 void SpectralEngine::rotateBin (int j, float c, float s) noexcept

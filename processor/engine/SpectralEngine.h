@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include "DisplayFrames.h"
+#include "EngineBuffer.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -20,44 +23,6 @@ struct ZoneSettings
     std::atomic<float> onsetLengthFrames { 0.0f };
     std::atomic<float> rotCos { 0.0f };
     std::atomic<float> rotSin { 0.0f };
-};
-
-// One frequency bin as the display sees it.
-struct DisplayPoint
-{
-    float pan;
-    float row;
-    float amplitude;
-    int32_t age;
-};
-
-static_assert (sizeof (DisplayPoint) == 16, "the display reads four 32-bit values per record");
-
-// A zero-filled byte block owned by the engine, with a typed view for the processing loops.
-template <typename ElementType>
-struct EngineBuffer
-{
-    juce::MemoryBlock block;
-    ElementType* data = nullptr;
-
-    void allocate (size_t numElements)
-    {
-        data = nullptr;
-        block.setSize (numElements * sizeof (ElementType), true);   // throws std::bad_alloc on failure
-        data = static_cast<ElementType*> (block.getData());
-    }
-
-    void release()
-    {
-        data = nullptr;
-        block.reset();
-    }
-
-    void clear()
-    {
-        if (data != nullptr)
-            block.fillWith (0);
-    }
 };
 
 class SpectralEngine
@@ -100,7 +65,11 @@ public:
     // The frequency-row scale's quick logarithm (exact at powers of two, quadratic between them).
     static float log2Fast (float x) noexcept;
 
-    static constexpr int numDisplayFrames = 4;
+    // The display frames, which the display's render thread reads without a lock.
+    const DisplayFrames& getDisplayFrames() const noexcept   { return displayFrames; }
+
+    // Tests and benchmarks reach the engine's buffers and its steps through this.
+    struct TestAccess;
 
     //==============================================================================
     float sampleRate = 0.0f;
@@ -155,8 +124,7 @@ public:
 
     // The display's render thread reads these without a lock, so they live as long as the engine:
     // setup only zeroes them and never frees or moves them.
-    std::array<DisplayPoint*, numDisplayFrames> displayFrames {};
-    std::atomic<int> displayWriteIndex { 0 };
+    DisplayFrames displayFrames;
 
     float epsilon = 1.0e-20f;
     int channelCount = 2;
@@ -166,6 +134,8 @@ public:
     static constexpr float inputLimit = 1.0e6f;
 
 private:
+    friend struct TestAccess;
+
     void allocateBuffers();
     void makeSqrtHann();
     void runBypassFrame();
@@ -187,8 +157,6 @@ private:
     };
 
     std::array<FrameGains, 9> zoneGains {};
-
-    std::array<EngineBuffer<DisplayPoint>, numDisplayFrames> displayFrameStorage;
 
     // False from the start of a setup until it has built every buffer: a setup that threw part-way
     // leaves the engine silent instead of running frames on missing buffers.

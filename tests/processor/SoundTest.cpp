@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestHelpers.h"
+#include "DisplayFramesTestAccess.h"
 #include "HartleyTransform.h"
 #include "VectorMaths.h"
 
@@ -136,7 +137,7 @@ namespace
 
         const DisplayPoint* newestDisplayFrame() const
         {
-            return engine.displayFrames[(size_t) ((engine.displayWriteIndex.load (std::memory_order_acquire) - 1) & 3)];
+            return DisplayFramesAccess::newestFrame (engine.displayFrames);
         }
 
         // The bin nearest to a frequency: bins are binHz * oversampling apart.
@@ -226,14 +227,14 @@ TEST (VectorMaths, Log2FastMatchesTheScalarFormulaBitForBit)
 TEST_F (SoundFixture, CentredSineHasPanZeroRowOf440HzAndNoOnsetsOnceTheRingIsFull)
 {
     prepare (44100.0);
-    const int before = engine.displayWriteIndex.load();
+    const int before = DisplayFramesAccess::writeIndex (engine.displayFrames);
 
     runToFrameBoundary (sine (10 * 2048 + 512, 440.0, 44100.0, 0.5f, 0.5f));
-    EXPECT_EQ (engine.displayWriteIndex.load(), (before + 40) & 3) << "each processed frame publishes one";
+    EXPECT_EQ (DisplayFramesAccess::writeIndex (engine.displayFrames), (before + 40) & 3) << "each processed frame publishes one";
 
-    const int published = engine.displayWriteIndex.load();
+    const int published = DisplayFramesAccess::writeIndex (engine.displayFrames);
     analyseAndClassify();
-    EXPECT_EQ (engine.displayWriteIndex.load(), (published + 1) & 3);
+    EXPECT_EQ (DisplayFramesAccess::writeIndex (engine.displayFrames), (published + 1) & 3);
 
     const auto* frame = newestDisplayFrame();
     const int centre = binOf (440.0);
@@ -490,7 +491,7 @@ TEST_F (SoundFixture, ClassificationTableOfModesAndSolo)
         runToFrameBoundary (ThreeTones::make (6 * 2048));
 
         // Mark the ages of the frame about to be written: records that get no age keep the mark.
-        auto* target = engine.displayFrames[(size_t) engine.displayWriteIndex.load()];
+        auto* target = DisplayFramesAccess::nextFrame (engine.displayFrames);
         for (int j = 0; j < engine.binCount; ++j)
             target[j].age = 12345;
 
@@ -981,7 +982,7 @@ namespace
             sumRatio.assign ((size_t) e.binCount, 0.0f);
             onsetCounter = copy (e.onsetCounter.data, e.binCount);
             zoneIndex.assign ((size_t) e.binCount, 8);
-            display = copy (e.displayFrames[(size_t) e.displayWriteIndex.load()], e.binCount);
+            display = copy (DisplayFramesAccess::frame (e.displayFrames, DisplayFramesAccess::writeIndex (e.displayFrames)), e.binCount);
         }
 
         static void reorder (std::vector<float>& v)

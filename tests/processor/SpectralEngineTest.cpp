@@ -2,6 +2,7 @@
 
 #include "TestHelpers.h"
 #include "HartleyTransformTestAccess.h"
+#include "DisplayFramesTestAccess.h"
 
 #include <cmath>
 #include <limits>
@@ -125,7 +126,7 @@ TEST_F (EngineFixture, SetupTwiceClearsAllHistory)
     EXPECT_EQ (engine.inIndex, 0);
     EXPECT_EQ (engine.outIndex, 0);
     EXPECT_EQ (engine.hopCounter, 0);
-    EXPECT_EQ (engine.displayWriteIndex.load(), 0);
+    EXPECT_EQ (DisplayFramesAccess::writeIndex (engine.displayFrames), 0);
 
     const auto output = runEngine (engine, std::vector<std::pair<float, float>> ((size_t) engine.frameLen + 1, { 0.5f, 0.5f }));
 
@@ -135,14 +136,14 @@ TEST_F (EngineFixture, SetupTwiceClearsAllHistory)
 
 TEST_F (EngineFixture, DisplayFramesKeepTheirStorageAcrossSetups)
 {
-    const auto before = engine.displayFrames;
-    engine.displayFrames[2][17].amplitude = 3.0f;
+    const auto before = DisplayFramesAccess::storage (engine.displayFrames);
+    DisplayFramesAccess::frame (engine.displayFrames, 2)[17].amplitude = 3.0f;
 
     engine.setup (96000.0f, 2);
     engine.setup (44100.0f, 4);
 
-    EXPECT_EQ (engine.displayFrames, before);
-    EXPECT_EQ (engine.displayFrames[2][17].amplitude, 0.0f);
+    EXPECT_EQ (DisplayFramesAccess::storage (engine.displayFrames), before);
+    EXPECT_EQ (DisplayFramesAccess::frame (engine.displayFrames, 2)[17].amplitude, 0.0f);
 }
 
 namespace
