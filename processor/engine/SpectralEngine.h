@@ -4,6 +4,8 @@
 
 #include "DisplayFrames.h"
 #include "EngineBuffer.h"
+#include "ZoneMap.h"
+#include "ZoneSettings.h"
 
 #include <array>
 #include <atomic>
@@ -11,19 +13,6 @@
 #include <memory>
 
 class HartleyTransform;
-class ZoneMap;
-
-// A zone's sound settings in engine units. Written by the parameter dispatch on whatever thread
-// delivers a change, read by the audio thread at its next use: each value is read whole, but a
-// zone's values are not guaranteed to be read as a consistent group.
-struct ZoneSettings
-{
-    std::atomic<float> onsetGain { 0.0f };
-    std::atomic<float> sustainGain { 0.0f };
-    std::atomic<float> onsetLengthFrames { 0.0f };
-    std::atomic<float> rotCos { 0.0f };
-    std::atomic<float> rotSin { 0.0f };
-};
 
 class SpectralEngine
 {
@@ -62,9 +51,6 @@ public:
     // are read and the result stored under the engine's lock.
     void setOnsetLengthMs (int zoneIndex, float milliseconds);
 
-    // The frequency-row scale's quick logarithm (exact at powers of two, quadratic between them).
-    static float log2Fast (float x) noexcept;
-
     // The display frames, which the display's render thread reads without a lock.
     const DisplayFrames& getDisplayFrames() const noexcept   { return displayFrames; }
 
@@ -90,7 +76,7 @@ public:
     int inIndex = 0;
     int outIndex = 0;
     int hopCounter = 0;
-    std::array<ZoneSettings, 8> zoneSettings;
+    std::array<ZoneSettings, ZoneMap::numZones> zoneSettings;
     std::atomic<int> soloZone { -1 };
     std::atomic<bool> inverted { false };
     const ZoneMap& zoneMap;
@@ -116,7 +102,7 @@ public:
     EngineBuffer<float> sumRatio;
     EngineBuffer<int32_t> onsetCounter;
     EngineBuffer<const ZoneSettings*> binZone;
-    // Each bin's zone as an index 0..7 (8 for none), beside binZone for the resynthesis's
+    // Each bin's zone as an index 0..7 (ZoneMap::numZones for none), beside binZone for the resynthesis's
     // four-bin loop.
     EngineBuffer<int32_t> binZoneIndex;
 
@@ -140,23 +126,12 @@ private:
     void makeSqrtHann();
     void runBypassFrame();
     void runProcessedFrame();
-    void rotateBin (int j, float c, float s) noexcept;
 
     // Scratch for the oversampling: the input ring unrolled from the oldest neighbour on, and the
     // window regrouped by sub-point (all points l of every element, then l + 1, ...). Built in
     // setup, so the frame needs neither index masks nor strided window reads.
     EngineBuffer<float> unrolledInput;
     EngineBuffer<float> windowBySubPoint;
-
-    // The zones' gains as the current frame read them, and neutral gains for bins without a zone.
-    struct FrameGains
-    {
-        float onsetGain = 1.0f;
-        float sustainGain = 1.0f;
-        float onsetLengthFrames = 1.0f;
-    };
-
-    std::array<FrameGains, 9> zoneGains {};
 
     // False from the start of a setup until it has built every buffer: a setup that threw part-way
     // leaves the engine silent instead of running frames on missing buffers.

@@ -4,6 +4,7 @@
 #include "DisplayFramesTestAccess.h"
 #include "HartleyTransform.h"
 #include "VectorMaths.h"
+#include "FrameAnalysis.h"
 
 #include <cmath>
 #include <cstring>
@@ -212,15 +213,15 @@ TEST (VectorMaths, Log2FastMatchesTheScalarFormulaBitForBit)
     {
         float result[4];
         _mm_storeu_ps (result, VectorMaths::log2Fast (_mm_set1_ps (x)));
-        const float expected = SpectralEngine::log2Fast (x);
+        const float expected = FrameAnalysis::log2Fast (x);
         EXPECT_EQ (std::memcmp (&result[0], &expected, 4), 0) << x;
     }
 
     // Exact at powers of two, close between them.
-    EXPECT_NEAR (SpectralEngine::log2Fast (1.0f), 0.0f, 1.0e-6f);
-    EXPECT_NEAR (SpectralEngine::log2Fast (8.0f), 3.0f, 1.0e-6f);
-    EXPECT_NEAR (SpectralEngine::log2Fast (0.25f), -2.0f, 1.0e-6f);
-    EXPECT_NEAR (SpectralEngine::log2Fast (3.0f), std::log2 (3.0f), 0.01f);
+    EXPECT_NEAR (FrameAnalysis::log2Fast (1.0f), 0.0f, 1.0e-6f);
+    EXPECT_NEAR (FrameAnalysis::log2Fast (8.0f), 3.0f, 1.0e-6f);
+    EXPECT_NEAR (FrameAnalysis::log2Fast (0.25f), -2.0f, 1.0e-6f);
+    EXPECT_NEAR (FrameAnalysis::log2Fast (3.0f), std::log2 (3.0f), 0.01f);
 }
 
 //==============================================================================
@@ -1056,7 +1057,7 @@ namespace
                         if (hz >= 22050.0f)
                             return 512.0f;
 
-                        const float row = SpectralEngine::log2Fast (hz * 0.0022727272f) * 45.088234f + 259.25735f;
+                        const float row = FrameAnalysis::log2Fast (hz * 0.0022727272f) * 45.088234f + 259.25735f;
                         return (row < 0.0f || row != row) ? 0.0f : std::min (row, 511.0f);
                     };
 
