@@ -14,6 +14,9 @@
 
 class HartleyTransform;
 
+// The stereo analysis and resynthesis engine: a phase vocoder that runs one spectral frame every
+// hop, keeps or silences each bin by the zone map's cell under it, shapes and rotates what it keeps,
+// and publishes a display frame of every processed frame.
 class SpectralEngine
 {
 public:
@@ -24,10 +27,45 @@ public:
     void setup (float newSampleRate, int newOversampling);
     void releaseBuffers();
 
+    // One stereo sample in, the sample of getFrameLength() + 1 calls earlier out; every hop a frame.
     void processSample (float in0, float in1, float& out0, float& out1);
 
-    // The steps of a processed frame, in their order. Public so that tests and benchmarks can
-    // run and check them one by one; processSample runs them all.
+    // The delay of the engine's output behind its input is this plus one sample.
+    int getFrameLength() const noexcept                 { return frameLen; }
+
+    // A zone's onset-to-sustain cross-fade length from milliseconds to frames at the rate and hop size
+    // of the last setup (44100 Hz before any). A setup on another thread changes both together, so they
+    // are read and the result stored under the engine's lock.
+    void setOnsetLengthMs (int zoneIndex, float milliseconds);
+
+    // The display frames, which the display's render thread reads without a lock.
+    const DisplayFrames& getDisplayFrames() const noexcept   { return displayFrames; }
+
+    // Largest magnitude accepted at the input; far beyond any real signal, small enough that the
+    // squared magnitudes of the transform stay finite.
+    static constexpr float inputLimit = 1.0e6f;
+
+    //==============================================================================
+    // The settings, written by the parameter dispatch on whatever thread delivers a change and read
+    // whole by the frame at their next use.
+    std::atomic<bool> bypassed { false };
+    std::array<ZoneSettings, ZoneMap::numZones> zoneSettings;
+    std::atomic<int> soloZone { -1 };
+    std::atomic<bool> inverted { false };
+    std::atomic<float> averaging { 0.0f };
+
+    // Tests and benchmarks reach the engine's buffers and its steps through this.
+    struct TestAccess;
+
+private:
+    friend struct TestAccess;
+
+    void allocateBuffers();
+    void makeSqrtHann();
+    void runBypassFrame();
+    void runProcessedFrame();
+
+    // The steps of a processed frame, in their order; runProcessedFrame runs them all.
     //
     // The last frame of input, oversampled and windowed, into frameBuffer[ch].
     void oversampleChannel (int ch);
@@ -43,20 +81,6 @@ public:
     void synthesiseChannel (int ch);
     void overlapAddChannel (int ch);
 
-    // The delay of the engine's output behind its input is this plus one sample.
-    int getFrameLength() const noexcept                 { return frameLen; }
-
-    // A zone's onset-to-sustain cross-fade length from milliseconds to frames at the rate and hop size
-    // of the last setup (44100 Hz before any). A setup on another thread changes both together, so they
-    // are read and the result stored under the engine's lock.
-    void setOnsetLengthMs (int zoneIndex, float milliseconds);
-
-    // The display frames, which the display's render thread reads without a lock.
-    const DisplayFrames& getDisplayFrames() const noexcept   { return displayFrames; }
-
-    // Tests and benchmarks reach the engine's buffers and its steps through this.
-    struct TestAccess;
-
     //==============================================================================
     float sampleRate = 0.0f;
     int transformSize = 8192;
@@ -69,19 +93,14 @@ public:
     int halfFrame = 1024;
     float hopSize = 512.0f;
     float accumulateLength = 1536.0f;
-    std::atomic<bool> bypassed { false };
     int oversampling = 4;
     float synthesisScale = 1.0f / 16384.0f;
     float binHz = 0.0f;
     int inIndex = 0;
     int outIndex = 0;
     int hopCounter = 0;
-    std::array<ZoneSettings, ZoneMap::numZones> zoneSettings;
-    std::atomic<int> soloZone { -1 };
-    std::atomic<bool> inverted { false };
     const ZoneMap& zoneMap;
     juce::CriticalSection engineLock;
-    std::atomic<float> averaging { 0.0f };
 
     EngineBuffer<float> avgMag[2];
     EngineBuffer<float> inRing[2];
@@ -102,8 +121,8 @@ public:
     EngineBuffer<float> sumRatio;
     EngineBuffer<int32_t> onsetCounter;
     EngineBuffer<const ZoneSettings*> binZone;
-    // Each bin's zone as an index 0..7 (ZoneMap::numZones for none), beside binZone for the resynthesis's
-    // four-bin loop.
+    // Each bin's zone as an index 0 .. numZones - 1 (numZones for none), beside binZone for the
+    // resynthesis's four-bin loop.
     EngineBuffer<int32_t> binZoneIndex;
 
     std::unique_ptr<HartleyTransform> transform;
@@ -114,18 +133,6 @@ public:
 
     float epsilon = 1.0e-20f;
     int channelCount = 2;
-
-    // Largest magnitude accepted at the input; far beyond any real signal, small enough that the
-    // squared magnitudes of the transform stay finite.
-    static constexpr float inputLimit = 1.0e6f;
-
-private:
-    friend struct TestAccess;
-
-    void allocateBuffers();
-    void makeSqrtHann();
-    void runBypassFrame();
-    void runProcessedFrame();
 
     // Scratch for the oversampling: the input ring unrolled from the oldest neighbour on, and the
     // window regrouped by sub-point (all points l of every element, then l + 1, ...). Built in
