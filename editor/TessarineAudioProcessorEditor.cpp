@@ -96,6 +96,7 @@ TessarineAudioProcessorEditor::TessarineAudioProcessorEditor (TessarineAudioProc
 
     comboLookAndFeel->setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xff808080));
     comboLookAndFeel->setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xff000000));
+    comboLookAndFeel->setColour (juce::ComboBox::arrowColourId, juce::Colour (0xffbac0c8));
 
     const std::pair<const char*, int> comboPictures[] =
     {

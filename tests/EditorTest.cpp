@@ -370,6 +370,64 @@ TEST_F (EditorTest, ZoneSelectorItemsAreIndexesShownAsZoneNumbers)
     EXPECT_EQ (e.comboLookAndFeel->getImage (4).getWidth(), 64);
 }
 
+TEST_F (EditorTest, WhatLooksPartOfTheSelectorOrTheEllipseToggleIsPartOfIt)
+{
+    const juce::Colour caretColour { 0xffbac0c8 };
+
+    const auto distance = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+    };
+
+    for (const int stored : { 400, 533, 800 })
+    {
+        SCOPED_TRACE (stored);
+        processor.uiHeight = stored;
+        auto& e = open();
+        e.setVisible (true);    // hit tests find nothing in a hidden editor
+        pump();
+        const auto shot = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+        const auto area = [&e] (int x, int y, int w, int h) { return TessarineAudioProcessorEditor::scaledBounds ({ x, y, w, h }, e.editorScale); };
+
+        // The drop-down caret: every pixel of its colour in the zone card's header, right of the word
+        // "ZONE", is one where a click reaches the selector.
+        const auto header = area (836, 8, 180, 62);
+        int caretPixels = 0;
+
+        for (int y = header.getY(); y < header.getBottom(); ++y)
+            for (int x = header.getX(); x < header.getRight(); ++x)
+                if (distance (shot.getPixelAt (x, y), caretColour) <= 30)
+                {
+                    ++caretPixels;
+                    auto* hit = e.getComponentAt (x, y);
+                    EXPECT_TRUE (hit == &e.zoneSelector || e.zoneSelector.isParentOf (hit)) << x << ", " << y;
+                }
+
+        EXPECT_GE (caretPixels, 3);
+
+        // Right of the ellipse toggle's label the card is bare, so nothing there looks like a button:
+        // each row of that strip is one colour.
+        const auto strip = area (966, 392, 44, 46);
+
+        for (int y = strip.getY(); y < strip.getBottom(); ++y)
+        {
+            int darkest = 255 * 3, lightest = 0;
+
+            for (int x = strip.getX(); x < strip.getRight(); ++x)
+            {
+                const auto c = shot.getPixelAt (x, y);
+                const int sum = c.getRed() + c.getGreen() + c.getBlue();
+                darkest = std::min (darkest, sum);
+                lightest = std::max (lightest, sum);
+            }
+
+            EXPECT_LE (lightest - darkest, 9) << "row " << y;
+        }
+
+        close();
+    }
+}
+
 TEST_F (EditorTest, OpensWithPopupHiddenAndHelpOff)
 {
     // Non-default values make the attachments' first notifications show the popup during construction.
