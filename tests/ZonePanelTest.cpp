@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/PixelTestSupport.h"
 #include "tests/TestHelpers.h"
 #include "editor/ZonePanel.h"
 
@@ -9,6 +10,7 @@
 #include <limits>
 
 using namespace TestHelpers;
+using PixelTestSupport::brightness;
 
 namespace
 {
@@ -172,11 +174,6 @@ namespace
         return false;
     }
 
-    float brightness (juce::Colour c)
-    {
-        return (c.getFloatRed() + c.getFloatGreen() + c.getFloatBlue()) / 3.0f;
-    }
-
     const juce::Colour selectedHandle { 0xffffffff };
     const juce::Colour unselectedHandle { 0xfff5deb3 };
 }
@@ -338,22 +335,12 @@ TEST_F (ZonePanelFixture, PitchLabelsAreSetInThePluginsTypeface)
     ASSERT_EQ (text, "14243Hz, A9");
     const int top = juce::roundToInt ((z.y + hs()) * panelSide) - 23;
     const juce::Rectangle<int> labelBox (juce::roundToInt ((z.x + hs()) * panelSide) + 4, top, 200, 21);
-    const auto image = render();
-
-    int left = labelBox.getRight(), right = labelBox.getX();
-
-    for (int y = labelBox.getY(); y < labelBox.getBottom(); ++y)
-        for (int x = labelBox.getX(); x < labelBox.getRight(); ++x)
-            if (brightness (image.getPixelAt (x, y)) > 0.5f)
-            {
-                left = std::min (left, x);
-                right = std::max (right, x + 1);
-            }
+    const auto ink = PixelTestSupport::brightColumns (render(), labelBox, 0.5f);
 
     const auto expectedWidth = pluginFont.withHeight (15.0f).getStringWidthFloat (text);
     const auto defaultWidth = juce::Font (15.0f).getStringWidthFloat (text);
     ASSERT_GT (std::abs (defaultWidth - expectedWidth), 6.0f);
-    EXPECT_NEAR ((float) (right - left), expectedWidth, 3.0f) << text;
+    EXPECT_NEAR ((float) ink.getLength(), expectedWidth, 3.0f) << text;
 }
 
 TEST_F (ZonePanelFixture, PitchLabelsHaveADarkRimOverABrightBackground)

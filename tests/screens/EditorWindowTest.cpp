@@ -7,6 +7,7 @@
 #include "processor/TessarineAudioProcessor.h"
 
 #include "tests/JuceTestSupport.h"
+#include "tests/PixelTestSupport.h"
 
 #include <BinaryData.h>
 
@@ -229,7 +230,7 @@ namespace
         juce::PNGImageFormat().writeImageToStream (image, out);
     }
 
-    float brightness (juce::Colour c)    { return (c.getFloatRed() + c.getFloatGreen() + c.getFloatBlue()) / 3.0f; }
+    using PixelTestSupport::brightness;
 
     struct EditorWindowTest  : public ::testing::Test
     {
@@ -360,25 +361,17 @@ TEST_F (EditorWindowTest, PopupShowsLongValuesWholeInTheSmallestAndTheLargestWin
 
         // The white text runs across the popup from one end to the other, unit included.
         const auto popup = e.valuePopup.getBounds();
-        int left = popup.getRight(), right = popup.getX();
-
-        for (int y = popup.getY(); y < popup.getBottom(); ++y)
-            for (int x = popup.getX(); x < popup.getRight(); ++x)
-                if (brightness (shot.getPixelAt (x, y)) > 0.6f)
-                {
-                    left = std::min (left, x);
-                    right = std::max (right, x + 1);
-                }
+        const auto text = PixelTestSupport::brightColumns (shot, popup, 0.6f);
 
         if (juce::String (c.name).endsWith ("typical"))
         {
             EXPECT_EQ (e.valuePopup.getText(), "-37.455 dB");
-            EXPECT_GT (right - left, popup.getWidth() / 2) << c.name;
+            EXPECT_GT (text.getLength(), popup.getWidth() / 2) << c.name;
         }
         else
         {
             EXPECT_TRUE (e.valuePopup.getText().endsWith ("e-05 dB")) << e.valuePopup.getText();
-            EXPECT_GT (right - left, popup.getWidth() * 4 / 5) << c.name;
+            EXPECT_GT (text.getLength(), popup.getWidth() * 4 / 5) << c.name;
         }
     }
 }
