@@ -46,6 +46,13 @@ public:
     juce::String getValueText (const juce::String& name) const;
     void showValuePopup (juce::Component& control);
 
+    // The popup's font for a text: popupFont while the label can squeeze the text into its room, else
+    // popupFont made just small enough that it can, so the text always shows whole.
+    juce::Font fitPopupFont (const juce::String& text) const;
+
+    // A line's width in a font as the popup's label measures it before squeezing.
+    static float lineWidth (const juce::Font& font, const juce::String& text);
+
     // Six significant digits, trailing zeros dropped, exponent form outside 1e-4 .. 1e6.
     static juce::String formatNumber (double value);
 
