@@ -1,8 +1,8 @@
 #include "XmlReaderMirror.h"
 
 // Follows juce::XmlDocument's reading of a text (JUCE 7.0.5) step by step without building anything, to
-// find the texts it cannot read safely or cannot finish reading. It walks the text exactly as the reader does, so it sees the
-// nesting the reader would recurse through, not a guess from counting brackets.
+// find the texts it cannot read safely or cannot finish reading. It walks the text exactly as the reader
+// does, so it sees the nesting the reader would recurse through, not a guess from counting brackets.
 class XmlReaderMirror::Walk
 {
 public:
