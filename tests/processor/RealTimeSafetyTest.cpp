@@ -77,13 +77,47 @@ namespace
         return startsWith (name, "operator new");
     }
 
+    // A demangled name's qualified function name, without the return type that a template's name starts
+    // with and without the parameters: "void juce::HeapBlock<int>::realloc<long>(long)" gives
+    // "juce::HeapBlock<int>::realloc<long>".
+    std::string functionName (std::string name)
+    {
+        for (const std::string anonymous = "(anonymous namespace)"; name.find (anonymous) != std::string::npos;)
+            name.replace (name.find (anonymous), anonymous.size(), "anonymous");
+
+        // The global allocation functions' names hold a blank of their own.
+        if (startsWith (name, "operator "))
+            return name.substr (0, name.find ('('));
+
+        size_t start = 0;
+        int depth = 0;
+
+        for (size_t i = 0; i < name.size(); ++i)
+        {
+            const char c = name[i];
+
+            if (c == '<')
+                ++depth;
+            else if (c == '>')
+                --depth;
+            else if (depth == 0 && c == ' ')
+                start = i + 1;
+            else if (depth == 0 && c == '(')
+                return name.substr (start, i - start);
+        }
+
+        return name.substr (start);
+    }
+
     bool isOurs (const std::string& name)
     {
-        for (auto* other : { "juce::", "std::", "__", "testing::", "operator " })
-            if (startsWith (name, other))
+        const auto function = functionName (name);
+
+        for (auto* other : { "juce::", "std::", "__", "testing::", "operator" })
+            if (startsWith (function, other))
                 return false;
 
-        return ! name.empty();
+        return ! function.empty();
     }
 
     Attribution attribute (const std::vector<AllocationWatch::Stack>& stacks)
@@ -105,15 +139,20 @@ namespace
                 if (isAllocator (names[k]))
                     i = k + 1;
 
-            std::string site;
+            // The site: where the allocation was made, and the frame that decided whose it is.
+            std::vector<std::string> path;
             bool ours = false;
 
             for (; i < names.size(); ++i)
             {
-                if (site.size() < 300 && ! names[i].empty())
-                    site += (site.empty() ? "" : " <- ") + names[i].substr (0, 100);
+                const auto function = functionName (names[i]);
 
-                if (startsWith (names[i], "juce::AudioProcessorParameter::sendValueChangedMessageToListeners"))
+                if (function.empty())
+                    continue;
+
+                path.push_back (function.substr (0, 90));
+
+                if (startsWith (function, "juce::AudioProcessorParameter::sendValueChangedMessageToListeners"))
                     break;
 
                 if (isOurs (names[i]))
@@ -121,6 +160,19 @@ namespace
                     ours = true;
                     break;
                 }
+            }
+
+            std::string site;
+
+            for (size_t k = 0; k < path.size(); ++k)
+            {
+                if (k == 2 && path.size() > 4)
+                {
+                    site += " <- ...";
+                    k = path.size() - 2;
+                }
+
+                site += (site.empty() ? "" : " <- ") + path[k];
             }
 
             (ours ? result.ours : result.framework) += stack.count;
