@@ -167,14 +167,10 @@ TessarineAudioProcessorEditor::TessarineAudioProcessorEditor (TessarineAudioProc
     resized();
 
     addChangeListener (displayPanel->zoneOverlay.get());
-
-    // From now on zone edits on any thread reach the overlay through the change message.
-    processor.setOpenEditor (this);
 }
 
 TessarineAudioProcessorEditor::~TessarineAudioProcessorEditor()
 {
-    processor.clearOpenEditor (this);
     removeAllChangeListeners();
     stopTimer();
 
@@ -446,6 +442,11 @@ void TessarineAudioProcessorEditor::mouseExit (const juce::MouseEvent&)
 
 void TessarineAudioProcessorEditor::timerCallback()
 {
+    // Zone edits come on any thread, the audio thread included; the processor only marks them, and the
+    // overlay hears of them from here, on the message thread.
+    if (processor.takeZoneGeometryChange())
+        sendChangeMessage();
+
     if (popupCountdown != 0)
     {
         --popupCountdown;
