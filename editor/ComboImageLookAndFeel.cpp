@@ -129,6 +129,14 @@ void ComboImageLookAndFeel::getIdealPopupMenuItemSize (const juce::String&, bool
     idealWidth = 2 * idealHeight;
 }
 
+juce::Path ComboImageLookAndFeel::getCaret (float width, float height)
+{
+    // Right of the picture's centred digit, in the box's own proportions.
+    juce::Path caret;
+    caret.addTriangle (0.75f * width, 0.44f * height, 0.89f * width, 0.44f * height, 0.82f * width, 0.59f * height);
+    return caret;
+}
+
 void ComboImageLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool,
                                           int, int, int, int, juce::ComboBox& box)
 {
@@ -137,6 +145,11 @@ void ComboImageLookAndFeel::drawComboBox (juce::Graphics& g, int width, int heig
     if (picture.isValid())
         g.drawImage (picture, juce::Rectangle<float> (0.0f, 0.0f, (float) width, (float) height),
                      juce::RectanglePlacement::stretchToFit);
+
+    // The drop-down cue belongs to the box, so a click on it opens the menu. The menu's rows share the
+    // pictures and show no caret.
+    g.setColour (findColour (juce::ComboBox::arrowColourId));
+    g.fillPath (getCaret ((float) width, (float) height));
 }
 
 void ComboImageLookAndFeel::drawLabel (juce::Graphics&, juce::Label&)

@@ -12,8 +12,9 @@ struct ComboImageItem
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComboImageItem)
 };
 
-// The zone selector and its menu drawn with pictures only: the closed box shows the selected entry's
-// picture, each menu row its own picture at the right with room for a tick at the left. No text.
+// The zone selector and its menu drawn with pictures: the closed box shows the selected entry's picture
+// with a drop-down caret, each menu row its own picture at the right with room for a tick at the left.
+// No text.
 class ComboImageLookAndFeel  : public juce::LookAndFeel_V4
 {
 public:
@@ -40,6 +41,9 @@ public:
     // that would push it into the tick's room.
     static PopupItemGeometry getPopupItemGeometry (juce::Rectangle<int> area, const juce::Image& picture);
     static juce::Rectangle<int> getSeparatorLine (juce::Rectangle<int> area);
+
+    // The closed box's drop-down caret, in the box's own coordinates; drawn in ComboBox::arrowColourId.
+    static juce::Path getCaret (float width, float height);
 
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
 

@@ -34,6 +34,13 @@ namespace
     constexpr float popupDesignHeight = 28.0f;
     constexpr float popupFontDesignHeight = 25.0f;
 
+    // Room left and right of the popup's text. The popup is only 40 pixels wide in the smallest window,
+    // so the label's default of 5 pixels a side would take a quarter of it.
+    constexpr float popupTextDesignInset = 2.0f;
+
+    // The framework's own default: a line squeezed further than this reads as distorted.
+    constexpr float popupMinimumHorizontalScale = 0.7f;
+
     const juce::String helpName { "parHelp" };
     const juce::String logoName { "URL" };
     const juce::String zonePanelName { "zonePanel" };
@@ -46,7 +53,7 @@ namespace
 //==============================================================================
 TessarineAudioProcessorEditor::TessarineAudioProcessorEditor (TessarineAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
-      popupFont (juce::Typeface::createSystemTypefaceFor (BinaryData::ManropeMedium_ttf, BinaryData::ManropeMedium_ttfSize)),
+      popupFont (juce::Typeface::createSystemTypefaceFor (BinaryData::RobotoCondensedMedium_ttf, BinaryData::RobotoCondensedMedium_ttfSize)),
       processor (p)
 {
     launchUrl = [] (const juce::String& address) { juce::URL (address).launchInDefaultBrowser(); };
@@ -96,6 +103,7 @@ TessarineAudioProcessorEditor::TessarineAudioProcessorEditor (TessarineAudioProc
 
     comboLookAndFeel->setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xff808080));
     comboLookAndFeel->setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xff000000));
+    comboLookAndFeel->setColour (juce::ComboBox::arrowColourId, juce::Colour (0xffbac0c8));
 
     const std::pair<const char*, int> comboPictures[] =
     {
@@ -137,6 +145,7 @@ TessarineAudioProcessorEditor::TessarineAudioProcessorEditor (TessarineAudioProc
     valuePopup.setColour (juce::Label::backgroundColourId, juce::Colour (0xc0205020));
     valuePopup.setColour (juce::Label::textColourId, juce::Colour (0xffffffff));
     valuePopup.setJustificationType (juce::Justification::centred);
+    valuePopup.setMinimumHorizontalScale (popupMinimumHorizontalScale);
     valuePopup.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (valuePopup);
     valuePopup.setVisible (false);    // the attachments' first notifications may have shown it
@@ -158,14 +167,10 @@ TessarineAudioProcessorEditor::TessarineAudioProcessorEditor (TessarineAudioProc
     resized();
 
     addChangeListener (displayPanel->zoneOverlay.get());
-
-    // From now on zone edits on any thread reach the overlay through the change message.
-    processor.setOpenEditor (this);
 }
 
 TessarineAudioProcessorEditor::~TessarineAudioProcessorEditor()
 {
-    processor.clearOpenEditor (this);
     removeAllChangeListeners();
     stopTimer();
 
@@ -314,6 +319,8 @@ void TessarineAudioProcessorEditor::resized()
     place (logoButton, logoArea);
 
     valuePopup.setSize ((int) (popupDesignWidth * editorScale), (int) (popupDesignHeight * editorScale));
+    const auto inset = juce::jmax (1, juce::roundToInt (popupTextDesignInset * editorScale));
+    valuePopup.setBorderSize ({ 0, inset, 0, inset });
 
     // The constructor's own sizing happens while the editor is hidden and must not overwrite the stored height.
     if (isVisible())
@@ -371,12 +378,44 @@ void TessarineAudioProcessorEditor::showValuePopup (juce::Component& control)
     const float dy = isLinear ? 48.0f : -8.0f;
 
     popupFont.setHeight (popupFontDesignHeight * editorScale);
-    valuePopup.setFont (popupFont);
+    valuePopup.setFont (fitPopupFont (text));
     valuePopup.setText (text, juce::dontSendNotification);
     valuePopup.setCentrePosition (control.getX() + (int) (dx * editorScale) + control.getWidth() / 2,
                                   control.getY() + (int) (dy * editorScale));
     valuePopup.setVisible (true);
     popupCountdown = popupLifetimeTicks;
+}
+
+float TessarineAudioProcessorEditor::lineWidth (const juce::Font& font, const juce::String& text)
+{
+    // Measured as the label measures the line it draws: trimmed, from the first glyph to the last.
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, text.trim(), 0.0f, 0.0f);
+
+    if (glyphs.getNumGlyphs() == 0)
+        return 0.0f;
+
+    return glyphs.getGlyph (glyphs.getNumGlyphs() - 1).getRight() - glyphs.getGlyph (0).getLeft();
+}
+
+juce::Font TessarineAudioProcessorEditor::fitPopupFont (const juce::String& text) const
+{
+    auto font = popupFont;
+    const auto room = (float) valuePopup.getBorderSize().subtractedFrom (valuePopup.getLocalBounds()).getWidth();
+    const auto fits = [&] { return lineWidth (font, text) * popupMinimumHorizontalScale < room; };
+
+    if (room <= 0.0f || fits())
+        return font;
+
+    // The label squeezes a line down to the minimum scale and beyond that cuts it short with an ellipsis,
+    // which could take the unit away: a text that long gets a smaller font instead. Width grows with
+    // height, so one step lands close; the loop covers the rounding of the glyphs' advances.
+    font.setHeight (font.getHeight() * room / (lineWidth (font, text) * popupMinimumHorizontalScale) * 0.99f);
+
+    while (! fits() && font.getHeight() > 1.0f)
+        font.setHeight (font.getHeight() * 0.98f);
+
+    return font;
 }
 
 void TessarineAudioProcessorEditor::mouseEnter (const juce::MouseEvent& event)
@@ -403,6 +442,11 @@ void TessarineAudioProcessorEditor::mouseExit (const juce::MouseEvent&)
 
 void TessarineAudioProcessorEditor::timerCallback()
 {
+    // Zone edits come on any thread, the audio thread included; the processor only marks them, and the
+    // overlay hears of them from here, on the message thread.
+    if (processor.takeZoneGeometryChange())
+        sendChangeMessage();
+
     if (popupCountdown != 0)
     {
         --popupCountdown;

@@ -17,8 +17,8 @@ class TessarineAudioProcessor;
 
 // The plug-in's window. Everything is laid out in the pixels of the 1024 x 800 background and scaled
 // by one factor, so the window keeps its proportions at every size the host or the user gives it.
-// The processor posts a change message through the broadcaster after any change of zone geometry;
-// the display's zone overlay is its only listener.
+// The timer sends a change message through the broadcaster after any change of zone geometry that
+// the processor has marked since; the display's zone overlay is its only listener.
 class TessarineAudioProcessorEditor  : public juce::AudioProcessorEditor,
                                        public juce::Button::Listener,
                                        public juce::Slider::Listener,
@@ -45,6 +45,13 @@ public:
     // its label, "on"/"off" for toggles, nothing for the zone selector.
     juce::String getValueText (const juce::String& name) const;
     void showValuePopup (juce::Component& control);
+
+    // The popup's font for a text: popupFont while the label can squeeze the text into its room, else
+    // popupFont made just small enough that it can, so the text always shows whole.
+    juce::Font fitPopupFont (const juce::String& text) const;
+
+    // A line's width in a font as the popup's label measures it before squeezing.
+    static float lineWidth (const juce::Font& font, const juce::String& text);
 
     // Six significant digits, trailing zeros dropped, exponent form outside 1e-4 .. 1e6.
     static juce::String formatNumber (double value);

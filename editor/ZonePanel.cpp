@@ -2,6 +2,8 @@
 #include "TessarineAudioProcessor.h"
 #include "ParameterIds.h"
 
+#include <BinaryData.h>
+
 #include <cmath>
 
 namespace
@@ -9,6 +11,11 @@ namespace
     // The display square's design width in pixels, and a handle's design side.
     constexpr float designWidth = 712.0f;
     constexpr float designHandleSide = 16.0f;
+
+    // The pitch labels' height in design pixels, and the least height in pixels they shrink to: below
+    // it the plug-in's typeface, small for its height, runs the digits together.
+    constexpr float labelDesignHeight = 15.0f;
+    constexpr float minimumLabelHeight = 12.0f;
 
     // Zone corners live in 0..1; NaN counts as 0.
     float clampUnit (float v) noexcept
@@ -23,12 +30,14 @@ namespace
     const juce::Colour faintOutlineColour { 0x20ffffff };
     const juce::Colour outlineColour { 0xffffffff };
     const juce::Colour labelColour { 0xffffe4c4 };
+    const juce::Colour labelOutlineColour { 0xe0000000 };
     const juce::Colour veilColour { 0x20ffffff };
     const juce::Colour opaqueBlack { 0xff000000 };
 }
 
 ZonePanel::ZonePanel (TessarineAudioProcessor& p)
-    : processor (p)
+    : processor (p),
+      labelFont (juce::Typeface::createSystemTypefaceFor (BinaryData::ManropeMedium_ttf, BinaryData::ManropeMedium_ttfSize))
 {
     const char* names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 
@@ -254,7 +263,6 @@ void ZonePanel::paint (juce::Graphics& g)
 
     const int n = activeZoneCount();
     const float W = panelWidth;
-    const float s = panelScale;
     const float hs = handleSize.load();
 
     for (int i = 0; i < n && i < zones.size(); ++i)
@@ -306,17 +314,52 @@ void ZonePanel::paint (juce::Graphics& g)
             g.drawRect (outline, thickness);
         }
 
-        g.setFont (15.0f * s);
-        g.setColour (labelColour);
-
+        // The label boxes grow with the labels' own scale, so a label kept at its least height still
+        // clears the edge it names.
         const auto& b = labelBounds;
-        g.drawText (labelText (upperNoteValue (z)),
-                    juce::Rectangle<float> (b.getX() + 8.0f * s, b.getY() - 23.0f * s, 200.0f * s, 32.0f * s),
-                    juce::Justification::centredLeft, true);
-        g.drawText (labelText (lowerNoteValue (z)),
-                    juce::Rectangle<float> (b.getRight() - 208.0f * s, b.getBottom() - hs * W / 2.0f, 200.0f * s, 32.0f * s),
-                    juce::Justification::centredRight, true);
+        const float t = labelScale();
+        drawPitchLabel (g, labelText (upperNoteValue (z)),
+                        { b.getX() + 8.0f * t, b.getY() - 23.0f * t, 200.0f * t, 32.0f * t },
+                        juce::Justification::centredLeft);
+        drawPitchLabel (g, labelText (lowerNoteValue (z)),
+                        { b.getRight() - 208.0f * t, b.getBottom() - hs * W / 2.0f, 200.0f * t, 32.0f * t },
+                        juce::Justification::centredRight);
     }
+}
+
+float ZonePanel::labelScale() const noexcept
+{
+    return juce::jmax (panelScale, minimumLabelHeight / labelDesignHeight);
+}
+
+juce::Font ZonePanel::getLabelFont() const
+{
+    return labelFont.withHeight (labelDesignHeight * labelScale());
+}
+
+void ZonePanel::drawPitchLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box,
+                                juce::Justification justification) const
+{
+    // Laid out as Graphics::drawText lays out a line, ellipsis included, but drawn as an outline: the
+    // labels lie over the point cloud, whose brightest points are as light as the labels themselves.
+    juce::GlyphArrangement glyphs;
+    glyphs.addCurtailedLineOfText (getLabelFont(), text, 0.0f, 0.0f, box.getWidth(), true);
+    glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), box.getX(), box.getY(), box.getWidth(), box.getHeight(), justification);
+
+    juce::Path outline;
+    glyphs.createPath (outline);
+
+    g.setColour (labelOutlineColour);
+    g.strokePath (outline, juce::PathStrokeType (labelOutlineThickness(), juce::PathStrokeType::curved,
+                                                 juce::PathStrokeType::rounded));
+    g.setColour (labelColour);
+    g.fillPath (outline);
+}
+
+float ZonePanel::labelOutlineThickness() const noexcept
+{
+    // Half of the stroke lies outside the glyphs; below about a pixel it no longer separates them from a bright point.
+    return juce::jmax (2.0f, 3.0f * labelScale());
 }
 
 //==============================================================================

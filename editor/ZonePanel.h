@@ -66,6 +66,14 @@ public:
     float lowerNoteValue (const ZoneRecord&) const noexcept;
     juce::String labelText (float noteValue) const;
 
+    // The pitch labels' font: the plug-in's own typeface at 15 design pixels of the display, and never
+    // below 12 pixels; labelScale is the factor that sizes the labels and their boxes.
+    juce::Font getLabelFont() const;
+    float labelScale() const noexcept;
+
+    // Width of the dark stroke around the labels' glyphs, in pixels.
+    float labelOutlineThickness() const noexcept;
+
     //==============================================================================
     // Side of a corner handle and width of the margin around the inner area, as a fraction of the
     // panel. The display's render thread reads it every frame, hence atomic.
@@ -75,6 +83,8 @@ private:
     float rawValue (const juce::String& parameterID) const;
     int activeZoneCount() const;
     void ensureZoneRecords();
+    void drawPitchLabel (juce::Graphics&, const juce::String& text, juce::Rectangle<float> box,
+                         juce::Justification) const;
 
     float panelScale = 1.0f;
     float panelWidth = 712.0f;
@@ -86,6 +96,7 @@ private:
     juce::Point<float> dragAnchor;
     int dragMode = 0;
     juce::String noteNames[12];
+    juce::Font labelFont;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZonePanel)
 };

@@ -568,15 +568,8 @@ def draw_zone_card(ctx, canvas):
     ctx.stroke()
     scy = sy + sh / 2.0
     draw_text(ctx, "ZONE", sx - 12, scy, 17, TITLE, tracking=2.4, align="right", middle=True)
-    # Drop-down caret beside the selector (its picture carries no arrow, since the
-    # same pictures also fill the rows of its menu).
-    ax = sx + sw + 11
-    ctx.move_to(ax - 5, scy - 2.5)
-    ctx.line_to(ax + 5, scy - 2.5)
-    ctx.line_to(ax, scy + 3.5)
-    ctx.close_path()
-    ctx.set_source_rgba(*rgb(LABEL))
-    ctx.fill()
+    # The selector draws its own drop-down caret, inside its rectangle, so that a click
+    # on the caret opens the menu: nothing of the selector is drawn beside it here.
 
     # Lock couples the two gain dials: a tray joins them, with the lock at its middle.
     ocx, ocy = centre(ONSET_GAIN)
@@ -593,24 +586,10 @@ def draw_zone_card(ctx, canvas):
     draw_dial(ctx, canvas, ONSET_LENGTH, "ONSET LENGTH")
     draw_dial(ctx, canvas, PAN, "PAN", endless=True)
 
-    # Ellipse toggle: the zone's shape, with a glyph of the ellipse inscribed in its rectangle.
+    # Ellipse toggle: the zone's shape.  Only its label lies beside it: a picture there
+    # would look like part of the button, but a click on it would not reach the button.
     draw_toggle_socket(ctx, canvas, ELLIPSE)
-    ecx, ecy = centre(ELLIPSE)
-    text_w = font().width("ELLIPSE", LABEL_SIZE, LABEL_TRACKING)
-    tx = ELLIPSE[0] + ELLIPSE[2] + 10
-    draw_text(ctx, "ELLIPSE", tx, ecy, LABEL_SIZE, LABEL, tracking=LABEL_TRACKING, middle=True)
-    ix = tx + text_w + 20
-    ctx.set_line_width(1.6)
-    ctx.set_source_rgba(*rgb(LABEL_DIM))
-    ctx.rectangle(ix - 9, ecy - 7, 18, 14)
-    ctx.stroke()
-    ctx.save()
-    ctx.translate(ix, ecy)
-    ctx.scale(9, 7)
-    ctx.arc(0, 0, 1, 0, 2 * math.pi)
-    ctx.restore()
-    ctx.set_source_rgba(*rgb(ACCENT, 0.85))
-    ctx.stroke()
+    draw_toggle_label(ctx, ELLIPSE, "ELLIPSE")
 
 
 def draw_global_card(ctx, canvas):

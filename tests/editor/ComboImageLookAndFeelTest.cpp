@@ -112,8 +112,11 @@ TEST_F (ComboImageLookAndFeelTest, SelectionsAndItemTextsAreClampedToThePictures
     EXPECT_EQ (empty.getPictureIndexForItemText ("0"), -1);
 }
 
-TEST_F (ComboImageLookAndFeelTest, ClosedBoxShowsTheSelectedPictureOnly)
+TEST_F (ComboImageLookAndFeelTest, ClosedBoxShowsTheSelectedPictureWithItsCaret)
 {
+    const juce::Colour caretColour { 0xffbac0c8 };
+    look.setColour (juce::ComboBox::arrowColourId, caretColour);
+
     juce::ComboBox box;
     box.setLookAndFeel (&look);
     for (int i = 0; i < 10; ++i)
@@ -123,20 +126,33 @@ TEST_F (ComboImageLookAndFeelTest, ClosedBoxShowsTheSelectedPictureOnly)
 
     auto paintBox = [&]
     {
-        juce::Image image (juce::Image::ARGB, 64, 40, true);
+        juce::Image image (juce::Image::ARGB, box.getWidth(), box.getHeight(), true);
         juce::Graphics g (image);
         box.paintEntireComponent (g, false);
         return image;
     };
 
+    const auto caret = ComboImageLookAndFeel::getCaret (64.0f, 40.0f).getBounds();
+    const auto caretArea = caret.getSmallestIntegerContainer().expanded (1);
+    ASSERT_TRUE (juce::Rectangle<float> (0.0f, 0.0f, 64.0f, 40.0f).contains (caret));
+
     // Nothing selected shows entry 0; items past the pictures show the last one; no label text anywhere.
+    // Beside the caret the picture shows unchanged.
     const struct { int selectedId, picture; } cases[] = { { 0, 0 }, { 5, 4 }, { 10, 7 } };
 
     for (const auto& c : cases)
     {
         box.setSelectedId (c.selectedId, juce::dontSendNotification);
         const auto image = paintBox();
-        EXPECT_TRUE (sameInside (image, comboPicture (c.picture + 1), { 0, 0, 64, 40 })) << c.selectedId;
+        const auto picture = comboPicture (c.picture + 1);
+
+        EXPECT_TRUE (sameInside (image, picture, { 0, 0, caretArea.getX(), 40 })) << c.selectedId;
+        EXPECT_TRUE (sameInside (image, picture, { 0, 0, 64, caretArea.getY() })) << c.selectedId;
+        EXPECT_TRUE (sameInside (image, picture, { 0, caretArea.getBottom(), 64, 40 - caretArea.getBottom() })) << c.selectedId;
+        EXPECT_TRUE (sameInside (image, picture, { caretArea.getRight(), 0, 64 - caretArea.getRight(), 40 })) << c.selectedId;
+
+        const auto middle = caret.getCentre().translated (0.0f, -1.0f).roundToInt();
+        EXPECT_EQ (image.getPixelAt (middle.x, middle.y), caretColour) << c.selectedId;
     }
 
     box.setLookAndFeel (nullptr);

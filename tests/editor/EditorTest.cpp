@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <map>
 #include <thread>
 
 namespace
@@ -370,6 +372,64 @@ TEST_F (EditorTest, ZoneSelectorItemsAreIndexesShownAsZoneNumbers)
     EXPECT_EQ (e.comboLookAndFeel->getImage (4).getWidth(), 64);
 }
 
+TEST_F (EditorTest, WhatLooksPartOfTheSelectorOrTheEllipseToggleIsPartOfIt)
+{
+    const juce::Colour caretColour { 0xffbac0c8 };
+
+    const auto distance = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+    };
+
+    for (const int stored : { 400, 533, 800 })
+    {
+        SCOPED_TRACE (stored);
+        processor.uiHeight = stored;
+        auto& e = open();
+        e.setVisible (true);    // hit tests find nothing in a hidden editor
+        pump();
+        const auto shot = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+        const auto area = [&e] (int x, int y, int w, int h) { return TessarineAudioProcessorEditor::scaledBounds ({ x, y, w, h }, e.editorScale); };
+
+        // The drop-down caret: every pixel of its colour in the zone card's header, right of the word
+        // "ZONE", is one where a click reaches the selector.
+        const auto header = area (836, 8, 180, 62);
+        int caretPixels = 0;
+
+        for (int y = header.getY(); y < header.getBottom(); ++y)
+            for (int x = header.getX(); x < header.getRight(); ++x)
+                if (distance (shot.getPixelAt (x, y), caretColour) <= 30)
+                {
+                    ++caretPixels;
+                    auto* hit = e.getComponentAt (x, y);
+                    EXPECT_TRUE (hit == &e.zoneSelector || e.zoneSelector.isParentOf (hit)) << x << ", " << y;
+                }
+
+        EXPECT_GE (caretPixels, 3);
+
+        // Right of the ellipse toggle's label the card is bare, so nothing there looks like a button:
+        // each row of that strip is one colour.
+        const auto strip = area (966, 392, 44, 46);
+
+        for (int y = strip.getY(); y < strip.getBottom(); ++y)
+        {
+            int darkest = 255 * 3, lightest = 0;
+
+            for (int x = strip.getX(); x < strip.getRight(); ++x)
+            {
+                const auto c = shot.getPixelAt (x, y);
+                const int sum = c.getRed() + c.getGreen() + c.getBlue();
+                darkest = std::min (darkest, sum);
+                lightest = std::max (lightest, sum);
+            }
+
+            EXPECT_LE (lightest - darkest, 9) << "row " << y;
+        }
+
+        close();
+    }
+}
+
 TEST_F (EditorTest, OpensWithPopupHiddenAndHelpOff)
 {
     // Non-default values make the attachments' first notifications show the popup during construction.
@@ -593,6 +653,147 @@ TEST_F (EditorTest, PopupSitsAboveDialsAndTogglesAndBelowSliders)
     EXPECT_EQ (e.valuePopup.getText(), "0.5 ");
 }
 
+namespace
+{
+    // The popup's line as its label draws it: the label's own font, area, justification, line count and
+    // least horizontal scale, given to the framework's fitted-text layout.
+    struct PopupLine
+    {
+        juce::String shown;
+        juce::Font font;
+        juce::Rectangle<float> area, ink;
+        float naturalWidth = 0.0f;
+    };
+
+    PopupLine layOutPopup (juce::Label& popup)
+    {
+        PopupLine line;
+        line.font = popup.getLookAndFeel().getLabelFont (popup);
+        const auto area = popup.getLookAndFeel().getLabelBorderSize (popup).subtractedFrom (popup.getLocalBounds());
+        line.area = area.toFloat();
+
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText (line.font, popup.getText(), line.area.getX(), line.area.getY(), line.area.getWidth(),
+                              line.area.getHeight(), popup.getJustificationType(),
+                              juce::jmax (1, (int) (line.area.getHeight() / line.font.getHeight())),
+                              popup.getMinimumHorizontalScale());
+
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+            line.shown << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+
+        line.ink = glyphs.getBoundingBox (0, -1, false);
+        line.naturalWidth = line.font.getStringWidthFloat (popup.getText().trim());
+        return line;
+    }
+
+    // Whole (no ellipsis, nothing cut), inside the popup, squeezed no further than the label allows, and
+    // set no smaller than 70 % of the popup's specified font.
+    void expectWholeAndReadable (TessarineAudioProcessorEditor& e)
+    {
+        auto& popup = e.valuePopup;
+        const auto line = layOutPopup (popup);
+        const auto what = popup.getText() + " at " + juce::String (e.getWidth()) + " wide";
+
+        EXPECT_EQ (line.shown, popup.getText().trim()) << what;
+        EXPECT_GE (line.ink.getX(), line.area.getX() - 0.01f) << what;
+        EXPECT_LE (line.ink.getRight(), line.area.getRight() + 0.01f) << what;
+        EXPECT_LE (line.font.getHeight(), line.area.getHeight() + 0.01f) << what;
+        EXPECT_GE (line.ink.getWidth() / line.naturalWidth, popup.getMinimumHorizontalScale() - 0.001f) << what;
+        EXPECT_GE (line.font.getHeight(), 0.7f * 25.0f * e.editorScale) << what;
+    }
+}
+
+TEST_F (EditorTest, PopupShowsEveryValueWholeInTheSmallestAndTheLargestWindow)
+{
+    // Every text the value-to-text code gives over each control's range: a sweep of the range, and in
+    // every decade the range reaches, values with six significant digits (the exponent form included).
+    const auto candidateValues = [this] (const juce::String& id)
+    {
+        const auto range = processor.parameters.getParameterRange (id);
+        std::vector<float> values;
+
+        for (int i = 0; i <= 2000; ++i)
+            values.push_back (range.convertFrom0to1 ((float) i / 2000.0f));
+
+        for (int exponent = -12; exponent <= 6; ++exponent)
+            for (const double mantissa : { 1.0, 1.11111, 1.23457, 4.44444, 8.88889, 9.99999 })
+                for (const double sign : { -1.0, 1.0 })
+                {
+                    const auto v = (float) (sign * mantissa * std::pow (10.0, exponent));
+
+                    if (range.start <= v && v <= range.end)
+                        values.push_back (v);
+                }
+
+        return values;
+    };
+
+    for (const int stored : { 400, 800 })
+    {
+        processor.uiHeight = stored;
+        auto& e = open();
+        pump();
+
+        const std::pair<juce::Component*, juce::String> controls[] =
+        {
+            { &e.onsetGainDials[0], "parZ1OnsetGain" }, { &e.sustainGainDials[0], "parZ1SustainGain" },
+            { &e.onsetLengthDials[0], "parZ1OnsetLength" }, { &e.panDials[0], "parZ1Pan" },
+            { &e.lockButtons[0], "parZ1Lock" }, { &e.ellipseButtons[0], "parZ1Ellipse" },
+            { &e.averagingDial, "parAveraging" }, { &e.intensitySlider, "parIntensity" },
+            { &e.pointSizeSlider, "parPointSize" }, { &e.soloButton, "parSolo" },
+            { &e.invertButton, "parInvert" }, { &e.bypassButton, "parBypass" },
+        };
+
+        const auto fullFont = e.popupFont.withHeight (25.0f * e.editorScale);
+        std::map<juce::String, juce::String> longest;
+        bool exponentFormShown = false;
+
+        for (const auto& [control, id] : controls)
+        {
+            auto* parameter = processor.parameters.getParameter (id);
+            ASSERT_NE (parameter, nullptr) << id;
+
+            for (const auto v : candidateValues (id))
+            {
+                parameter->setValueNotifyingHost (processor.parameters.getParameterRange (id).convertTo0to1 (v));
+                hover (*control);
+                ASSERT_TRUE (e.valuePopup.isVisible()) << id;
+                expectWholeAndReadable (e);
+
+                const auto text = e.valuePopup.getText();
+                exponentFormShown = exponentFormShown || (text.contains ("e-") && text.endsWith (" dB"));
+
+                if (fullFont.getStringWidthFloat (text.trim()) > fullFont.getStringWidthFloat (longest[id].trim()))
+                    longest[id] = text;
+            }
+        }
+
+        for (const bool on : { false, true })
+        {
+            e.helpButton.setToggleState (on, juce::dontSendNotification);
+            hover (e.helpButton);
+            expectWholeAndReadable (e);
+        }
+
+        // The gains' longest texts have all six digits and the unit (a fixed form such as -0.000100438 dB),
+        // and the exponent form of values just below 0 dB was among those shown.
+        EXPECT_EQ (longest["parZ1OnsetGain"].length(), 15) << longest["parZ1OnsetGain"];
+        EXPECT_TRUE (longest["parZ1OnsetGain"].endsWith (" dB"));
+        EXPECT_TRUE (exponentFormShown);
+
+        // The cases a user meets first: a typical gain in the full-size window, and the exponent form
+        // in the smallest.
+        for (const auto* text : { "-37.455 dB", "-9.99999e-05 dB", "359  deg" })
+        {
+            e.valuePopup.setFont (e.fitPopupFont (text));
+            e.valuePopup.setText (text, juce::dontSendNotification);
+            expectWholeAndReadable (e);
+        }
+
+        close();
+    }
+}
+
 TEST_F (EditorTest, DisplayLogoAndSelectorShowNoPopup)
 {
     auto& e = open();
@@ -800,8 +1001,10 @@ TEST_F (EditorTest, ZoneGeometryChangeMessagesReachTheZoneOverlayOnly)
     e.removeChangeListener (e.displayPanel->zoneOverlay.get());
     e.addChangeListener (&counter);
 
+    // The editor's timer (60 ms) sends the message for the change; the loop then delivers it.
     processor.setParameterValue ("parZ1tlX", 0.2f);
-    pump();
+    for (int wait = 0; wait < 100 && counter.count == 0; ++wait)
+        pump (20);
     EXPECT_GE (counter.count, 1);
 
     e.removeChangeListener (&counter);

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include "PixelTestSupport.h"
 #include "TestHelpers.h"
 #include "ZonePanel.h"
+
+#include <BinaryData.h>
 
 #include <cmath>
 #include <limits>
 
 using namespace TestHelpers;
+using PixelTestSupport::brightness;
 
 namespace
 {
@@ -124,13 +128,13 @@ namespace
         }
 
         // The panel painted over the display's background, optionally at a higher pixel density.
-        juce::Image render (float scale = 1.0f)
+        juce::Image render (float scale = 1.0f, juce::Colour background = juce::Colour (19, 19, 19))
         {
-            const int side = juce::roundToInt ((float) panelSide * scale);
+            const int side = juce::roundToInt ((float) panel.getWidth() * scale);
             juce::Image image (juce::Image::ARGB, side, side, true, juce::SoftwareImageType());
             juce::Graphics g (image);
             g.addTransform (juce::AffineTransform::scale (scale));
-            g.fillAll (juce::Colour (19, 19, 19));
+            g.fillAll (background);
             panel.paint (g);
             return image;
         }
@@ -302,6 +306,95 @@ TEST_F (ZonePanelFixture, ZoneEdgesGiveThePitchesOfTheirRows)
 }
 
 //==============================================================================
+TEST_F (ZonePanelFixture, PitchLabelsAreSetInThePluginsTypeface)
+{
+    const juce::Font pluginFont (juce::Typeface::createSystemTypefaceFor (BinaryData::ManropeMedium_ttf,
+                                                                          BinaryData::ManropeMedium_ttfSize));
+    const auto pluginFace = pluginFont.getTypefacePtr()->getName();
+    ASSERT_NE (pluginFace, juce::Font().getTypefacePtr()->getName());
+
+    // 15 design pixels of the display, but never smaller than 12 pixels.
+    const struct { int side; float height; } sizes[] = { { 712, 15.0f }, { 640, 13.483146f }, { 534, 12.0f }, { 356, 12.0f } };
+
+    for (const auto& size : sizes)
+    {
+        panel.setSize (size.side, size.side);
+        const auto font = panel.getLabelFont();
+        EXPECT_EQ (font.getTypefacePtr()->getName(), pluginFace) << size.side;
+        EXPECT_NEAR (font.getHeight(), size.height, 0.01f) << size.side;
+    }
+
+    // What the panel paints is that font: the upper label's ink is as wide as the text set in it, and
+    // the framework's default face would set it measurably wider. The zone is wide enough to keep its
+    // other handle out of the way.
+    panel.setSize (panelSide, panelSide);
+    setZone (1, 0.1f, 0.05f, 0.9f, 0.7f);
+    panel.readZones();
+    const auto& z = panel.getZoneRecord (0);
+    const auto text = panel.labelText (panel.upperNoteValue (z));
+    ASSERT_EQ (text, "14243Hz, A9");
+    const int top = juce::roundToInt ((z.y + hs()) * panelSide) - 23;
+    const juce::Rectangle<int> labelBox (juce::roundToInt ((z.x + hs()) * panelSide) + 4, top, 200, 21);
+    const auto ink = PixelTestSupport::brightColumns (render(), labelBox, 0.5f);
+
+    const auto expectedWidth = pluginFont.withHeight (15.0f).getStringWidthFloat (text);
+    const auto defaultWidth = juce::Font (15.0f).getStringWidthFloat (text);
+    ASSERT_GT (std::abs (defaultWidth - expectedWidth), 6.0f);
+    EXPECT_NEAR ((float) ink.getLength(), expectedWidth, 3.0f) << text;
+}
+
+TEST_F (ZonePanelFixture, PitchLabelsHaveADarkRimOverABrightBackground)
+{
+    // Every pixel of a glyph that shows over black has a dark pixel right beside it over white: the
+    // label stays legible over the brightest points, at the smallest editor size and at full size.
+    setZone (1, 0.2f, 0.4f, 0.8f, 0.8f);
+
+    for (const int side : { 356, 712 })
+    {
+        SCOPED_TRACE (side);
+        panel.setSize (side, side);
+        panel.readZones();
+        const auto& z = panel.getZoneRecord (0);
+        const float t = panel.labelScale();
+        const float outlineLeft = (z.x + hs()) * (float) side - 1.0f;
+        const float outlineTop = (z.y + hs()) * (float) side - 1.0f;
+
+        // The upper label above the zone's top edge, right of its handle, clear of the edge line.
+        const auto labelArea = juce::Rectangle<float> (outlineLeft + 8.0f * t - 2.0f, outlineTop - 23.0f * t,
+                                                       200.0f * t, 23.0f * t - 2.0f).getSmallestIntegerContainer();
+
+        const auto overBlack = render (1.0f, juce::Colours::black);
+        const auto overWhite = render (1.0f, juce::Colours::white);
+
+        auto darkNear = [&] (int x, int y)
+        {
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    if (brightness (overWhite.getPixelAt (x + dx, y + dy)) < 0.45f)
+                        return true;
+
+            return false;
+        };
+
+        int glyphPixels = 0, unrimmed = 0, stillLight = 0;
+
+        for (int y = labelArea.getY(); y < labelArea.getBottom(); ++y)
+            for (int x = labelArea.getX(); x < labelArea.getRight(); ++x)
+                if (brightness (overBlack.getPixelAt (x, y)) > 0.5f)
+                {
+                    ++glyphPixels;
+                    unrimmed += darkNear (x, y) ? 0 : 1;
+                    stillLight += brightness (overWhite.getPixelAt (x, y)) > 0.5f ? 1 : 0;
+                }
+
+        EXPECT_GT (glyphPixels, 20);
+        EXPECT_EQ (unrimmed, 0);
+
+        // The rim surrounds the glyphs without swallowing them.
+        EXPECT_GT (stillLight, glyphPixels / 2);
+    }
+}
+
 TEST_F (ZonePanelFixture, FirstPressBeforeAnyPaintMovesTheZoneUnderIt)
 {
     ASSERT_EQ (panel.getNumZoneRecords(), 0);
@@ -823,4 +916,13 @@ TEST_F (ZonePanelFixture, DISABLED_WriteSnapshots)
     juce::FileOutputStream out (file);
     ASSERT_TRUE (out.openedOk());
     juce::PNGImageFormat().writeImageToStream (detail, out);
+
+    // The labels over white at the smallest editor size.
+    panel.setSize (356, 356);
+    const auto small = render (1.0f, juce::Colours::white);
+    const auto smallFile = dir.getChildFile ("zones-small-over-white.png");
+    smallFile.deleteFile();
+    juce::FileOutputStream smallOut (smallFile);
+    ASSERT_TRUE (smallOut.openedOk());
+    juce::PNGImageFormat().writeImageToStream (small, smallOut);
 }

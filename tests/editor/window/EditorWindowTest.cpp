@@ -9,6 +9,7 @@
 #include "TessarineAudioProcessor.h"
 
 #include "JuceTestSupport.h"
+#include "PixelTestSupport.h"
 
 #include <BinaryData.h>
 
@@ -231,7 +232,7 @@ namespace
         juce::PNGImageFormat().writeImageToStream (image, out);
     }
 
-    float brightness (juce::Colour c)    { return (c.getFloatRed() + c.getFloatGreen() + c.getFloatBlue()) / 3.0f; }
+    using PixelTestSupport::brightness;
 
     struct EditorWindowTest  : public ::testing::Test
     {
@@ -328,6 +329,53 @@ TEST_F (EditorWindowTest, ShowsBackgroundControlsAndLiveDisplayAtThreeSizes)
     keep (helpShot, "editor_1024x800_help");
     EXPECT_TRUE (e.valuePopup.isVisible());
     EXPECT_TRUE (e.displayPanel->helpOverlay.isVisible());
+}
+
+TEST_F (EditorWindowTest, PopupShowsLongValuesWholeInTheSmallestAndTheLargestWindow)
+{
+    auto& e = open();
+    pump (300);
+
+    // Hovering a gain dial just below 0 dB, whose value reads in exponent form.
+    processor.setParameterValue ("parZ1OnsetGain", -4.4e-05f);
+    processor.setParameterValue ("parZ1SustainGain", -37.455f);
+
+    const struct { int width, height; juce::Component* control; const char* name; } cases[] =
+    {
+        { 512, 400, &e.onsetGainDials[0], "editor_512x400_popup" },
+        { 1024, 800, &e.onsetGainDials[0], "editor_1024x800_popup" },
+        { 1024, 800, &e.sustainGainDials[0], "editor_1024x800_popup_typical" },
+    };
+
+    for (const auto& c : cases)
+    {
+        e.setBoundsConstrained (e.getBounds().withSize (c.width, c.height));
+        pump (300);
+
+        const auto now = juce::Time::getCurrentTime();
+        e.mouseEnter ({ juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                        c.control, c.control, now, {}, now, 0, false });
+        pump (300);
+        ASSERT_TRUE (e.valuePopup.isVisible()) << c.name;
+
+        const auto shot = grabComponent (e);
+        keep (shot, c.name);
+
+        // The white text runs across the popup from one end to the other, unit included.
+        const auto popup = e.valuePopup.getBounds();
+        const auto text = PixelTestSupport::brightColumns (shot, popup, 0.6f);
+
+        if (juce::String (c.name).endsWith ("typical"))
+        {
+            EXPECT_EQ (e.valuePopup.getText(), "-37.455 dB");
+            EXPECT_GT (text.getLength(), popup.getWidth() / 2) << c.name;
+        }
+        else
+        {
+            EXPECT_TRUE (e.valuePopup.getText().endsWith ("e-05 dB")) << e.valuePopup.getText();
+            EXPECT_GT (text.getLength(), popup.getWidth() * 4 / 5) << c.name;
+        }
+    }
 }
 
 TEST_F (EditorWindowTest, ClosingTheEditorClosesAnOpenZoneMenu)
