@@ -37,6 +37,15 @@ public:
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
+    // Side of a corner handle and width of the margin around the inner area, as a fraction of the
+    // panel. The display's render thread reads it every frame, hence atomic.
+    std::atomic<float> handleSize { 1.0f };
+
+    struct TestAccess;
+
+private:
+    friend struct TestAccess;
+
     // Rebuilds all eight records from the zone parameters (inactive zones too).
     void readZones();
 
@@ -74,12 +83,6 @@ public:
     // Width of the dark stroke around the labels' glyphs, in pixels.
     float labelOutlineThickness() const noexcept;
 
-    //==============================================================================
-    // Side of a corner handle and width of the margin around the inner area, as a fraction of the
-    // panel. The display's render thread reads it every frame, hence atomic.
-    std::atomic<float> handleSize { 1.0f };
-
-private:
     float rawValue (const juce::String& parameterID) const;
     int activeZoneCount() const;
     void ensureZoneRecords();

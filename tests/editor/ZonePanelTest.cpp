@@ -2,7 +2,7 @@
 
 #include "PixelTestSupport.h"
 #include "TestHelpers.h"
-#include "ZonePanel.h"
+#include "ZonePanelTestAccess.h"
 
 #include <BinaryData.h>
 
@@ -79,8 +79,8 @@ namespace
         {
             ZonePanel probe (p);
             probe.setSize (panelSide, panelSide);
-            probe.readZones();
-            const auto& z = probe.getZoneRecord (index);
+            ZonePanelAccess::readZones (probe);
+            const auto& z = ZonePanelAccess::zoneRecord (probe, index);
             return { std::round ((z.x + z.w / 2.0f) * panelSide), std::round ((z.y + z.h / 2.0f) * panelSide) };
         }
 
@@ -89,8 +89,8 @@ namespace
         {
             ZonePanel probe (p);
             probe.setSize (panelSide, panelSide);
-            probe.readZones();
-            const auto& z = probe.getZoneRecord (index);
+            ZonePanelAccess::readZones (probe);
+            const auto& z = ZonePanelAccess::zoneRecord (probe, index);
             const float h = probe.handleSize.load();
             const float x = (corner % 2 == 0) ? z.x + h / 2.0f : z.x + z.w - h / 2.0f;
             const float y = (corner < 2) ? z.y + h / 2.0f : z.y + z.h - h / 2.0f;
@@ -184,7 +184,7 @@ TEST (ZonePanelSizing, HandleSizeIsOneUntilTheFirstResize)
     TessarineAudioProcessor p;
     ZonePanel panel (p);
     EXPECT_EQ (panel.handleSize.load(), 1.0f);
-    EXPECT_EQ (panel.getNumZoneRecords(), 0);
+    EXPECT_EQ (ZonePanelAccess::numZoneRecords (panel), 0);
 
     // The handle is the same fraction of the panel at every size.
     panel.setSize (356, 356);
@@ -206,10 +206,10 @@ TEST_F (ZonePanelFixture, RecordsSpanTheCornersInEitherOrderWithinTheMargin)
     for (const auto& c : cases)
     {
         setZone (3, c.tlX, c.tlY, c.brX, c.brY, true);
-        panel.readZones();
-        ASSERT_EQ (panel.getNumZoneRecords(), 8);
+        ZonePanelAccess::readZones (panel);
+        ASSERT_EQ (ZonePanelAccess::numZoneRecords (panel), 8);
 
-        const auto& z = panel.getZoneRecord (2);
+        const auto& z = ZonePanelAccess::zoneRecord (panel, 2);
         EXPECT_FLOAT_EQ (z.x, std::min (c.tlX, c.brX) / k());
         EXPECT_FLOAT_EQ (z.y, std::min (c.tlY, c.brY) / k());
         EXPECT_FLOAT_EQ (z.w, (std::abs (c.tlX - c.brX) + 2.0f * hs()) / k());
@@ -221,7 +221,7 @@ TEST_F (ZonePanelFixture, RecordsSpanTheCornersInEitherOrderWithinTheMargin)
         EXPECT_NEAR (z.x + hs(), hs() + std::min (c.tlX, c.brX) * (1.0f - 2.0f * hs()), 1.0e-6f);
     }
 
-    EXPECT_FALSE (panel.getZoneRecord (0).selected);
+    EXPECT_FALSE (ZonePanelAccess::zoneRecord (panel, 0).selected);
 }
 
 TEST_F (ZonePanelFixture, WrittenRecordsReadBackUnchangedOrMirroredWhenThin)
@@ -247,13 +247,13 @@ TEST_F (ZonePanelFixture, WrittenRecordsReadBackUnchangedOrMirroredWhenThin)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        panel.readZones();
-        auto& z = panel.getZoneRecord (4);
+        ZonePanelAccess::readZones (panel);
+        auto& z = ZonePanelAccess::zoneRecord (panel, 4);
         z = { c.x, c.x, c.w, c.w, false, false };
-        panel.writeZone (4);
-        panel.readZones();
+        ZonePanelAccess::writeZone (panel, 4);
+        ZonePanelAccess::readZones (panel);
 
-        const auto& back = panel.getZoneRecord (4);
+        const auto& back = ZonePanelAccess::zoneRecord (panel, 4);
         EXPECT_NEAR (back.x, c.expectedX, 1.0e-6f);
         EXPECT_NEAR (back.w, c.expectedW, 1.0e-6f);
         EXPECT_NEAR (back.y, c.expectedX, 1.0e-6f);
@@ -264,9 +264,9 @@ TEST_F (ZonePanelFixture, WrittenRecordsReadBackUnchangedOrMirroredWhenThin)
 TEST_F (ZonePanelFixture, WritesClampEveryCornerAndTheEllipseFlag)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    panel.readZones();
-    panel.getZoneRecord (1) = { -0.2f, nan, 1.5f, 0.5f, false, true };
-    panel.writeZone (1);
+    ZonePanelAccess::readZones (panel);
+    ZonePanelAccess::zoneRecord (panel, 1) = { -0.2f, nan, 1.5f, 0.5f, false, true };
+    ZonePanelAccess::writeZone (panel, 1);
 
     const auto c = corners (2);
     EXPECT_EQ (c.tlX, 0.0f);
@@ -275,8 +275,8 @@ TEST_F (ZonePanelFixture, WritesClampEveryCornerAndTheEllipseFlag)
     EXPECT_EQ (c.brY, 0.0f);    // NaN + anything is NaN, which counts as 0
     EXPECT_EQ (param (zoneId (2, ParameterIds::ellipse)), 1.0f);
 
-    panel.getZoneRecord (1).ellipse = false;
-    panel.writeZone (1);
+    ZonePanelAccess::zoneRecord (panel, 1).ellipse = false;
+    ZonePanelAccess::writeZone (panel, 1);
     EXPECT_EQ (param (zoneId (2, ParameterIds::ellipse)), 0.0f);
 }
 
@@ -289,20 +289,20 @@ TEST_F (ZonePanelFixture, LabelTextsNameFrequencyAndNote)
                            { 60.5f,  "269Hz, C4" } };
 
     for (const auto& c : cases)
-        EXPECT_EQ (panel.labelText (c.noteValue), juce::String (c.text)) << c.noteValue;
+        EXPECT_EQ (ZonePanelAccess::labelText (panel, c.noteValue), juce::String (c.text)) << c.noteValue;
 }
 
 TEST_F (ZonePanelFixture, ZoneEdgesGiveThePitchesOfTheirRows)
 {
     // Zone 1 at its defaults, then zones touching the top and the bottom of the display.
-    panel.readZones();
-    EXPECT_EQ (panel.labelText (panel.upperNoteValue (panel.getZoneRecord (0))), "14243Hz, A9");
-    EXPECT_EQ (panel.labelText (panel.lowerNoteValue (panel.getZoneRecord (0))), "86Hz, E2");
+    ZonePanelAccess::readZones (panel);
+    EXPECT_EQ (ZonePanelAccess::labelText (panel, ZonePanelAccess::upperNoteValue (panel, ZonePanelAccess::zoneRecord (panel, 0))), "14243Hz, A9");
+    EXPECT_EQ (ZonePanelAccess::labelText (panel, ZonePanelAccess::lowerNoteValue (panel, ZonePanelAccess::zoneRecord (panel, 0))), "86Hz, E2");
 
     setZone (2, 0.1f, 1.0f, 0.4f, 0.0f);
-    panel.readZones();
-    EXPECT_EQ (panel.labelText (panel.upperNoteValue (panel.getZoneRecord (1))), "21096Hz, E10");
-    EXPECT_EQ (panel.labelText (panel.lowerNoteValue (panel.getZoneRecord (1))), "8Hz, C-1");
+    ZonePanelAccess::readZones (panel);
+    EXPECT_EQ (ZonePanelAccess::labelText (panel, ZonePanelAccess::upperNoteValue (panel, ZonePanelAccess::zoneRecord (panel, 1))), "21096Hz, E10");
+    EXPECT_EQ (ZonePanelAccess::labelText (panel, ZonePanelAccess::lowerNoteValue (panel, ZonePanelAccess::zoneRecord (panel, 1))), "8Hz, C-1");
 }
 
 //==============================================================================
@@ -319,7 +319,7 @@ TEST_F (ZonePanelFixture, PitchLabelsAreSetInThePluginsTypeface)
     for (const auto& size : sizes)
     {
         panel.setSize (size.side, size.side);
-        const auto font = panel.getLabelFont();
+        const auto font = ZonePanelAccess::labelFont (panel);
         EXPECT_EQ (font.getTypefacePtr()->getName(), pluginFace) << size.side;
         EXPECT_NEAR (font.getHeight(), size.height, 0.01f) << size.side;
     }
@@ -329,9 +329,9 @@ TEST_F (ZonePanelFixture, PitchLabelsAreSetInThePluginsTypeface)
     // other handle out of the way.
     panel.setSize (panelSide, panelSide);
     setZone (1, 0.1f, 0.05f, 0.9f, 0.7f);
-    panel.readZones();
-    const auto& z = panel.getZoneRecord (0);
-    const auto text = panel.labelText (panel.upperNoteValue (z));
+    ZonePanelAccess::readZones (panel);
+    const auto& z = ZonePanelAccess::zoneRecord (panel, 0);
+    const auto text = ZonePanelAccess::labelText (panel, ZonePanelAccess::upperNoteValue (panel, z));
     ASSERT_EQ (text, "14243Hz, A9");
     const int top = juce::roundToInt ((z.y + hs()) * panelSide) - 23;
     const juce::Rectangle<int> labelBox (juce::roundToInt ((z.x + hs()) * panelSide) + 4, top, 200, 21);
@@ -353,9 +353,9 @@ TEST_F (ZonePanelFixture, PitchLabelsHaveADarkRimOverABrightBackground)
     {
         SCOPED_TRACE (side);
         panel.setSize (side, side);
-        panel.readZones();
-        const auto& z = panel.getZoneRecord (0);
-        const float t = panel.labelScale();
+        ZonePanelAccess::readZones (panel);
+        const auto& z = ZonePanelAccess::zoneRecord (panel, 0);
+        const float t = ZonePanelAccess::labelScale (panel);
         const float outlineLeft = (z.x + hs()) * (float) side - 1.0f;
         const float outlineTop = (z.y + hs()) * (float) side - 1.0f;
 
@@ -397,7 +397,7 @@ TEST_F (ZonePanelFixture, PitchLabelsHaveADarkRimOverABrightBackground)
 
 TEST_F (ZonePanelFixture, FirstPressBeforeAnyPaintMovesTheZoneUnderIt)
 {
-    ASSERT_EQ (panel.getNumZoneRecords(), 0);
+    ASSERT_EQ (ZonePanelAccess::numZoneRecords (panel), 0);
     const auto before = corners (1);
 
     press (innerCentre (0));
@@ -490,7 +490,7 @@ TEST_F (ZonePanelFixture, InnerAreaWithTheNearestCentreWinsAndTiesKeepTheLowerIn
         setZone (2, 0.1f + c.zone2Shift, 0.1f, 0.5f + c.zone2Shift, 0.5f);
         set (ParameterIds::numZones, 2);
         set (ParameterIds::selectZone, 1 - c.expected);
-        panel.readZones();
+        ZonePanelAccess::readZones (panel);
 
         click ({ std::round ((c.at.x / k() + hs()) * panelSide), std::round ((c.at.y / k() + hs()) * panelSide) });
         EXPECT_EQ (selectedZone(), c.expected);
@@ -501,8 +501,8 @@ TEST_F (ZonePanelFixture, InnerAreaWithTheNearestCentreWinsAndTiesKeepTheLowerIn
 TEST_F (ZonePanelFixture, PressOnTheStripBetweenTwoHandlesAddsAZone)
 {
     setZone (1, 0.2f, 0.2f, 0.6f, 0.6f);
-    panel.readZones();
-    const auto& z = panel.getZoneRecord (0);
+    ZonePanelAccess::readZones (panel);
+    const auto& z = ZonePanelAccess::zoneRecord (panel, 0);
 
     // Middle of the top edge: in the top band, but in neither corner handle.
     press ({ std::round ((z.x + z.w / 2.0f) * panelSide), std::round ((z.y + hs() / 2.0f) * panelSide) });
@@ -524,7 +524,7 @@ TEST_F (ZonePanelFixture, RightOrCtrlClickDeletesOnInnerAreasAndDragsOnHandles)
         set (ParameterIds::selectZone, 1);
         set (zoneId (1, ParameterIds::onsetGain), -10.0f);
         set (zoneId (2, ParameterIds::onsetGain), -20.0f);
-        panel.readZones();
+        ZonePanelAccess::readZones (panel);
         const auto second = corners (2);
 
         // On zone 1's inner area: zone 1 goes, zone 2 moves into its place with its settings.
@@ -557,7 +557,7 @@ TEST_F (ZonePanelFixture, WithEightZonesAPressOutsideThemDoesNothing)
 
     set (ParameterIds::numZones, 8);
     set (ParameterIds::selectZone, 3);
-    panel.readZones();
+    ZonePanelAccess::readZones (panel);
 
     WriteRecorder recorder (p);
     press ({ 400.0f, 600.0f });
@@ -583,7 +583,7 @@ TEST_F (ZonePanelFixture, DragModesMoveTheGrabbedEdgesOnly)
     {
         SCOPED_TRACE (c.name);
         setZone (1, 0.3f, 0.3f, 0.6f, 0.7f);
-        panel.readZones();
+        ZonePanelAccess::readZones (panel);
         const auto before = corners (1);
 
         press (c.corner < 0 ? innerCentre (0) : handleCentre (0, c.corner));
@@ -603,8 +603,8 @@ TEST_F (ZonePanelFixture, DragModesMoveTheGrabbedEdgesOnly)
 TEST_F (ZonePanelFixture, MovingAZoneBeyondAnEdgeClampsItsCorners)
 {
     setZone (1, 0.6f, 0.3f, 0.9f, 0.5f);
-    panel.readZones();
-    const float w = panel.getZoneRecord (0).w;
+    ZonePanelAccess::readZones (panel);
+    const float w = ZonePanelAccess::zoneRecord (panel, 0).w;
 
     press (innerCentre (0));
     dragBy (400.0f, 0.0f);
@@ -616,8 +616,8 @@ TEST_F (ZonePanelFixture, MovingAZoneBeyondAnEdgeClampsItsCorners)
     EXPECT_NEAR (c.tlY, 0.3f, 1.0e-5f);
 
     // Once repainted the drag continues with the smaller record.
-    panel.readZones();
-    EXPECT_LT (panel.getZoneRecord (0).w, w);
+    ZonePanelAccess::readZones (panel);
+    EXPECT_LT (ZonePanelAccess::zoneRecord (panel, 0).w, w);
 }
 
 TEST_F (ZonePanelFixture, CornerDraggedPastTheOppositeOneWritesTheCornersSwapped)
@@ -634,7 +634,7 @@ TEST_F (ZonePanelFixture, CornerDraggedPastTheOppositeOneWritesTheCornersSwapped
     // Rebuilt from the smaller to the larger coordinate, the drag carries on in the same mode: the
     // record's right edge, once the zone's left edge, follows the pointer, and its left edge is
     // where the pointer was.
-    panel.readZones();
+    ZonePanelAccess::readZones (panel);
     dragBy (-210.0f, 0.0f);
     const auto second = corners (1);
     EXPECT_NEAR (second.tlX, first.brX, 1.0e-5f);
@@ -653,7 +653,7 @@ TEST_F (ZonePanelFixture, AddedZoneReleasedInPlaceGoesUnlessRepaintedOrDrawnOut)
     {
         SCOPED_TRACE (c.name);
         set (ParameterIds::numZones, 1);
-        panel.readZones();
+        ZonePanelAccess::readZones (panel);
 
         press ({ 150.0f, 400.0f });
         ASSERT_EQ (numZones(), 2);
@@ -679,7 +679,7 @@ TEST_F (ZonePanelFixture, ZoneAddedAtTheLeftEdgeCannotBeDrawnOut)
         SCOPED_TRACE (c.name);
         setZone (1, 0.35f, 0.05f, 0.65f, 0.7f, true);
         set (ParameterIds::numZones, (float) c.zonesBefore);
-        panel.readZones();
+        ZonePanelAccess::readZones (panel);
 
         press ({ 5.0f, 650.0f });
         const auto added = corners (c.zonesBefore + 1);
@@ -689,8 +689,8 @@ TEST_F (ZonePanelFixture, ZoneAddedAtTheLeftEdgeCannotBeDrawnOut)
         EXPECT_EQ (corners (c.zonesBefore + 1).brX, added.brX);
         EXPECT_EQ (corners (c.zonesBefore + 1).brY, added.brY);
 
-        panel.readZones();
-        EXPECT_LE (panel.getZoneRecord (c.zonesBefore).w, 2.0f * hs() / k() + 1.0e-6f);
+        ZonePanelAccess::readZones (panel);
+        EXPECT_LE (ZonePanelAccess::zoneRecord (panel, c.zonesBefore).w, 2.0f * hs() / k() + 1.0e-6f);
 
         release();
         EXPECT_EQ (numZones(), c.zonesAfter);
@@ -703,7 +703,7 @@ TEST_F (ZonePanelFixture, ReleaseRemovesTheFirstThinZoneWhateverThePress)
     setZone (2, 0.4f, 0.4f, 0.5f, 0.5f);
     setZone (3, 0.7f, 0.7f, 0.7f, 0.8f);    // thin as well, but later
     set (ParameterIds::numZones, 3);
-    panel.readZones();
+    ZonePanelAccess::readZones (panel);
     const auto second = corners (2);
 
     click (innerCentre (1));
@@ -733,9 +733,9 @@ TEST_F (ZonePanelFixture, RemovingAZoneKeepsOrMovesTheSelection)
 
         set (ParameterIds::numZones, (float) c.zones);
         set (ParameterIds::selectZone, (float) c.selected);
-        panel.readZones();
+        ZonePanelAccess::readZones (panel);
 
-        panel.removeZone (c.removed);
+        ZonePanelAccess::removeZone (panel, c.removed);
         EXPECT_EQ (numZones(), c.zones - 1);
         EXPECT_EQ (selectedZone(), c.expectedSelected);
 
@@ -748,9 +748,9 @@ TEST_F (ZonePanelFixture, RemovingAZoneKeepsOrMovesTheSelection)
 
 TEST_F (ZonePanelFixture, TheOnlyZoneIsNeverRemoved)
 {
-    panel.readZones();
+    ZonePanelAccess::readZones (panel);
     WriteRecorder recorder (p);
-    panel.removeZone (0);
+    ZonePanelAccess::removeZone (panel, 0);
     EXPECT_TRUE (recorder.ids.isEmpty());
     EXPECT_EQ (numZones(), 1);
 }
@@ -783,8 +783,8 @@ TEST_F (ZonePanelFixture, MaskDarkensZonesAndSwapsWithInvert)
 TEST_F (ZonePanelFixture, EllipseMaskStaysInsideItsOutline)
 {
     setZone (1, 0.2f, 0.2f, 0.8f, 0.8f, true);
-    panel.readZones();
-    const auto& z = panel.getZoneRecord (0);
+    ZonePanelAccess::readZones (panel);
+    const auto& z = ZonePanelAccess::zoneRecord (panel, 0);
     const int innerLeft = juce::roundToInt ((z.x + hs()) * panelSide);
     const int innerTop = juce::roundToInt ((z.y + hs()) * panelSide);
 
@@ -806,8 +806,8 @@ TEST_F (ZonePanelFixture, HandleOutlinesShowTheSelectionAndLaterZonesLieOnTop)
 
     setZone (1, 0.3f, 0.3f, 0.7f, 0.7f);
     setZone (2, 0.3f, 0.3f, 0.7f, 0.7f);
-    panel.readZones();
-    const auto& z = panel.getZoneRecord (0);
+    ZonePanelAccess::readZones (panel);
+    const auto& z = ZonePanelAccess::zoneRecord (panel, 0);
 
     // Four times the pixel density makes the half-pixel outline two whole pixels wide. The region
     // is the top-left handle's upper edge, clear of the inner outline and the labels.
@@ -830,8 +830,8 @@ TEST_F (ZonePanelFixture, HandleOutlinesShowTheSelectionAndLaterZonesLieOnTop)
 TEST_F (ZonePanelFixture, SelectedZoneHasTheThickOutline)
 {
     setZone (1, 0.2f, 0.2f, 0.6f, 0.6f);
-    panel.readZones();
-    const auto& z = panel.getZoneRecord (0);
+    ZonePanelAccess::readZones (panel);
+    const auto& z = ZonePanelAccess::zoneRecord (panel, 0);
     const int outlineLeft = juce::roundToInt ((z.x + hs()) * panelSide);
     const int row = 356;
 
