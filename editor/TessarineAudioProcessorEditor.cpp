@@ -8,6 +8,9 @@ namespace
 {
     const juce::String logoName { "URL" };
 
+    // The value popup's lifetime is counted in ticks of this timer.
+    constexpr int timerIntervalMs = 60;
+
     float degreesToRadians (float degrees)     { return degrees * juce::MathConstants<float>::pi / 180.0f; }
 }
 

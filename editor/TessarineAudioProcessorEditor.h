@@ -58,8 +58,6 @@ public:
     float aspectRatio = 1024.0f / 800.0f;
     float getAspectRatio() const noexcept override      { return aspectRatio; }
 
-    static constexpr int timerIntervalMs = 60;
-
     struct TestAccess;
 
 private:

@@ -13,6 +13,9 @@ namespace
     constexpr float popupDesignHeight = 28.0f;
     constexpr float popupFontDesignHeight = 25.0f;
 
+    // Ticks of the editor's 60 ms timer: six seconds.
+    constexpr int popupLifetimeTicks = 100;
+
     // Room left and right of the popup's text. The popup is only 40 pixels wide in the smallest window,
     // so the label's default of 5 pixels a side would take a quarter of it.
     constexpr float popupTextDesignInset = 2.0f;
@@ -105,7 +108,7 @@ void ValuePopup::showFor (const juce::Component& control, const juce::String& te
     setCentrePosition (control.getX() + (int) (dx * editorScale) + control.getWidth() / 2,
                        control.getY() + (int) (dy * editorScale));
     setVisible (true);
-    popupCountdown = lifetimeTicks;
+    popupCountdown = popupLifetimeTicks;
 }
 
 void ValuePopup::timerTick()

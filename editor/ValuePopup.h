@@ -24,10 +24,8 @@ public:
     // Sizes the popup and its text insets for the editor's scale; the next showing uses the scale too.
     void setEditorScale (float editorScale);
 
-    // One tick of the editor's timer.
+    // One tick of the editor's timer: the popup hides 100 ticks after it was last shown.
     void timerTick();
-
-    static constexpr int lifetimeTicks = 100;
 
     struct TestAccess;
 

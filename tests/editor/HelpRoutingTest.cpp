@@ -37,3 +37,20 @@ TEST_F (HelpRoutingTest, HelpOverlayFollowsTheToggleAndTheMouse)
     EditorAccess::helpButton (e).setToggleState (false, juce::sendNotificationSync);
     EXPECT_FALSE (overlay.isVisible());
 }
+
+TEST_F (HelpRoutingTest, AControlWithoutHelpShowsThePreviousTextAgainWithoutItsPicture)
+{
+    auto& e = open();
+    auto& overlay = EditorAccess::displayPanel (e).helpOverlay;
+    EditorAccess::helpButton (e).setToggleState (true, juce::sendNotificationSync);
+
+    hover (EditorAccess::sustainGainDials (e)[0]);
+    ASSERT_TRUE (InfoPanelAccess::showPicture (overlay));
+    leave (EditorAccess::sustainGainDials (e)[0]);
+
+    // The logo has no help text: the overlay keeps the dial's title and body and shows them again.
+    hover (EditorAccess::logoButton (e));
+    EXPECT_TRUE (overlay.isVisible());
+    EXPECT_EQ (InfoPanelAccess::helpTitle (overlay), "Sustain gain:");
+    EXPECT_FALSE (InfoPanelAccess::showPicture (overlay));
+}

@@ -60,6 +60,24 @@ TEST_F (LockCouplingTest, LockCouplesTheTwoGainsInDecibels)
     EXPECT_FLOAT_EQ (processor.getParameterValue ("parZ2SustainGain"), -20.0f);
 }
 
+TEST_F (LockCouplingTest, OpeningOnALockedZoneWithUnequalGainsGivesBothTheOnsetGain)
+{
+    // Automation reached the two gains separately while no editor was open.
+    processor.setParameterValue ("parZ3Lock", 1.0f);
+    processor.setParameterValue ("parZ3OnsetGain", -6.0f);
+    processor.setParameterValue ("parZ3SustainGain", -3.0f);
+
+    // The onset gain's dial is bound first and couples at once: its attachment's first value comes from
+    // the editor's constructor, not from inside a parameter's notification.
+    auto& e = open();
+    EXPECT_FLOAT_EQ (processor.getParameterValue ("parZ3SustainGain"), -6.0f);
+    EXPECT_EQ (EditorAccess::sustainGainDials (e)[2].getValue(), -6.0);
+
+    pump();
+    EXPECT_FLOAT_EQ (processor.getParameterValue ("parZ3OnsetGain"), -6.0f);
+    EXPECT_FLOAT_EQ (processor.getParameterValue ("parZ3SustainGain"), -6.0f);
+}
+
 namespace
 {
     // How deeply the notifications of a zone's two gain parameters run inside one another. A parameter
