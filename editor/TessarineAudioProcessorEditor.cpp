@@ -8,7 +8,7 @@ namespace
 {
     const juce::String logoName { "URL" };
 
-    // The value popup's lifetime is counted in ticks of this timer.
+    // Zone edits reach the overlay on its ticks, and the value popup's lifetime is counted in them.
     constexpr int timerIntervalMs = 60;
 
     float degreesToRadians (float degrees)     { return degrees * juce::MathConstants<float>::pi / 180.0f; }
@@ -120,14 +120,10 @@ TessarineAudioProcessorEditor::TessarineAudioProcessorEditor (TessarineAudioProc
     resized();
 
     addChangeListener (displayPanel->zoneOverlay.get());
-
-    // From now on zone edits on any thread reach the overlay through the change message.
-    processor.setOpenEditor (this);
 }
 
 TessarineAudioProcessorEditor::~TessarineAudioProcessorEditor()
 {
-    processor.clearOpenEditor (this);
     removeAllChangeListeners();
     stopTimer();
 
@@ -308,6 +304,11 @@ void TessarineAudioProcessorEditor::mouseExit (const juce::MouseEvent&)
 
 void TessarineAudioProcessorEditor::timerCallback()
 {
+    // Zone edits come on any thread, the audio thread included; the processor only marks them, and the
+    // overlay hears of them from here, on the message thread.
+    if (processor.takeZoneGeometryChange())
+        sendChangeMessage();
+
     valuePopup.timerTick();
 }
 

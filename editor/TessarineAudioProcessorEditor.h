@@ -20,8 +20,8 @@ class TessarineAudioProcessor;
 
 // The plug-in's window. Everything is laid out in the pixels of the 1024 x 800 background and scaled
 // by one factor, so the window keeps its proportions at every size the host or the user gives it.
-// The processor posts a change message through the broadcaster after any change of zone geometry;
-// the display's zone overlay is its only listener.
+// The timer sends a change message through the broadcaster after any change of zone geometry that
+// the processor has marked since; the display's zone overlay is its only listener.
 class TessarineAudioProcessorEditor  : public juce::AudioProcessorEditor,
                                        public juce::Button::Listener,
                                        public juce::Slider::Listener,

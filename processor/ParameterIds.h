@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "ZoneMap.h"
+
 // The one vocabulary of processor and editor: every parameter ID is composed here.
 namespace ParameterIds
 {
@@ -27,10 +29,8 @@ namespace ParameterIds
     inline const juce::String bottomRightX { "brX" };
     inline const juce::String bottomRightY { "brY" };
 
-    constexpr int numZoneSlots = 8;
-    constexpr int numGlobalParameters = 8;
-    constexpr int numParametersPerZone = 10;
-    constexpr int numParameters = numGlobalParameters + numZoneSlots * numParametersPerZone;
+    // The editor's name for ZoneMap::numZones.
+    constexpr int numZoneSlots = ZoneMap::numZones;
 
     // "parZ" + the zone number (one digit, 1..8); corners are addressed by this plus "tl" / "br".
     juce::String zonePrefixFor (int zoneNumber);

@@ -2,7 +2,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "ParameterAccess.h"
+#include "ParameterDispatch.h"
+#include "ParameterTable.h"
+#include "ProcessorState.h"
 #include "SpectralEngine.h"
+#include "ZoneGeometry.h"
 #include "ZoneMap.h"
 
 #include <array>
@@ -58,10 +63,14 @@ public:
     void updateOnsetLengths (int zoneIndex);
 
     // Zone geometry: corners from the parameters, raster planes redrawn under processorLock.
-    juce::Point<float> getZonePoint (const juce::String& idPrefix) const;
-    ZoneRect getZoneRect (int zoneIndex) const;
+    juce::Point<float> getZonePoint (int zoneIndex, ZoneGeometry::Corner corner) const noexcept;
+    ZoneRect getZoneRect (int zoneIndex) const noexcept;
     void rebuildZone (int zoneIndex);
     void rebuildAllZones();
+
+    // True once after any change of a zone's corners or "Ellipse", on whatever thread it came: the editor
+    // takes it on the message thread and repaints its zone overlay.
+    bool takeZoneGeometryChange() noexcept;
 
     // The editor's services: a parameter in its own units by ID (0 for a name that is no parameter),
     // a complete parameter change by ID, and moving the settings of later zones down one place.
@@ -69,10 +78,8 @@ public:
     void setParameterValue (const juce::String& parameterID, float value);
     void deleteZone (int zoneIndex);
 
-    // The editor registers itself for the change messages of zone edits, which may come from any
-    // thread; it unregisters first thing when it is destroyed, so no message reaches a freed editor.
-    void setOpenEditor (juce::ChangeBroadcaster* editor);
-    void clearOpenEditor (juce::ChangeBroadcaster* editor);
+    // Every parameter's ID and handle by kind and zone, for the editor as for the processor.
+    const ParameterTable& getParameterTable() const noexcept     { return parameterTable; }
 
     // Decibels to linear gain: -100 dB and below is silence.
     static float decibelsToGain (float decibels) noexcept;
@@ -100,33 +107,23 @@ public:
 private:
     friend struct TestAccess;
 
-    std::array<std::atomic<float>, 8> onsetLengthMs;
+    std::array<std::atomic<float>, ZoneMap::numZones> onsetLengthMs;
 
     // How many parameter changes have reached the dispatch since construction.
     std::atomic<int> parameterChangesDispatched { 0 };
 
+    // The IDs are composed here, before the parameters are created under them.
+    ParameterTable parameterTable;
+    ZoneGeometry geometry { parameterTable, zoneMap, processorLock };
+    ParameterAccess parameterAccess { parameterTable };
+    ProcessorState savedState { *this, uiHeight };
+
+    // Made with the engine, which the constructor makes in its body.
+    std::unique_ptr<ParameterDispatch> dispatch;
+
     void addZoneParameters();
     void notifyAllParameters();
-    void applyParameterToEngine (const juce::String& parameterID, float newValue);
     void processWithEngine (juce::AudioBuffer<float>& buffer, bool forceBypass);
-    void notifyEditorOfZoneChange();
-
-    juce::CriticalSection openEditorLock;
-    juce::ChangeBroadcaster* openEditor = nullptr;
-    float getRawValue (const juce::String& parameterID) const;
-    void resizeEditorAfterRestore();
-    void resizeEditorToHeight();
-
-    // A restore on another thread leaves the editor's resize to the message thread; pending resizes die
-    // with the processor.
-    struct EditorResizer  : public juce::AsyncUpdater
-    {
-        explicit EditorResizer (TessarineAudioProcessor& p) : processor (p) {}
-        void handleAsyncUpdate() override   { processor.resizeEditorToHeight(); }
-        TessarineAudioProcessor& processor;
-    };
-
-    EditorResizer editorResizer { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessarineAudioProcessor)
 };

@@ -360,8 +360,10 @@ TEST_F (EditorTest, ZoneGeometryChangeMessagesReachTheZoneOverlayOnly)
     e.removeChangeListener (EditorAccess::displayPanel (e).zoneOverlay.get());
     e.addChangeListener (&counter);
 
+    // The editor's timer (60 ms) sends the message for the change; the loop then delivers it.
     processor.setParameterValue ("parZ1tlX", 0.2f);
-    pump();
+    for (int wait = 0; wait < 100 && counter.count == 0; ++wait)
+        pump (20);
     EXPECT_GE (counter.count, 1);
 
     e.removeChangeListener (&counter);

@@ -1,32 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "TestHelpers.h"
+#include "ProcessorFixture.h"
+#include "ParameterIds.h"
 #include "TessarineAudioProcessorEditor.h"
 
-#include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
-
-using namespace TestHelpers;
 
 namespace
 {
-    struct DispatchFixture  : public ::testing::Test
-    {
-        TessarineAudioProcessor p;
-        SpectralEngine& e = ProcessorAccess::engine (p);
-
-        const ZoneSettings& zone (int index) const    { return e.zoneSettings[(size_t) index]; }
-        void set (const juce::String& id, float value) { p.setParameterValue (id, value); }
-
-        int countCells (uint8_t bit) const
-        {
-            int n = 0;
-            for (int i = 0; i < ZoneMap::numCells; ++i)
-                n += (ProcessorAccess::zoneMap (p).data()[i] & bit) != 0;
-            return n;
-        }
-    };
+    using DispatchFixture = ProcessorFixture;
 
     // One float step either side: 10^(6 * 0.05) and 80 * 0.01 land one step off their printed values.
     void expectWithinOneStep (float actual, float expected)
@@ -40,6 +24,22 @@ namespace
         int count = 0;
         void changeListenerCallback (juce::ChangeBroadcaster*) override    { ++count; }
     };
+
+    // The editor's 60 ms timer sends the change message after a geometry change and the message loop
+    // delivers it: runs the loop until the condition holds, or for the time a late timer may need.
+    void pumpUntil (const std::function<bool()>& condition, int timeoutMs = 2000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! condition() && juce::Time::getMillisecondCounter() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+
+    // Several of the editor's timer ticks: time enough for a message that should not come to arrive.
+    void pumpSeveralTicks()
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
+    }
 }
 
 TEST_F (DispatchFixture, ConstructionLeavesEveryEngineSettingAtItsDefault)
@@ -204,23 +204,28 @@ TEST_F (DispatchFixture, EllipseFlagRedrawsItsZone)
     EXPECT_EQ (countCells (0x01), asEllipse);
 }
 
-TEST_F (DispatchFixture, NonFiniteCornersNeverLeaveTheMap)
+TEST_F (DispatchFixture, GeometryChangesAreMarkedOnceForTheEditorFromAnyThread)
 {
-    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                          -std::numeric_limits<float>::infinity() };
+    EXPECT_TRUE (p.takeZoneGeometryChange()) << "construction drew the zones";
 
-    for (float v : bad)
+    struct { const char* id; float value; bool marks; } cases[] = {
+        { "parZ3tlX", 0.2f, true }, { "parZ3tlY", 0.2f, true }, { "parZ3brX", 0.6f, true }, { "parZ3brY", 0.6f, true },
+        { "parZ3Ellipse", 0.0f, true }, { "parZ3OnsetGain", -6.0f, false }, { "parZ3SustainGain", -6.0f, false },
+        { "parZ3OnsetLength", 50.0f, false }, { "parZ3Pan", 90.0f, false }, { "parZ3Lock", 1.0f, false },
+        { "parNumZones", 3.0f, false }, { "parSelectZone", 2.0f, false }, { "parInvert", 1.0f, false },
+    };
+
+    for (const auto& c : cases)
     {
-        // A host may write anything into the value the dispatch reads back.
-        p.parameters.getRawParameterValue ("parZ1tlX")->store (v);
-        p.parameters.getRawParameterValue ("parZ1brY")->store (v);
-        p.rebuildZone (0);
-        const auto rect = p.getZoneRect (0);
-        EXPECT_GE (rect.x, 0);
-        EXPECT_LE (rect.x + rect.w, 511);
-        EXPECT_GE (rect.y, 0);
-        EXPECT_LE (rect.y + rect.h, 511);
+        set (c.id, c.value);
+        EXPECT_EQ (p.takeZoneGeometryChange(), c.marks) << c.id;
+        EXPECT_FALSE (p.takeZoneGeometryChange()) << c.id << ": taken once";
     }
+
+    // Host automation on another thread, the audio thread among them, marks it the same way.
+    std::thread automation ([this] { set ("parZ1brX", 0.9f); });
+    automation.join();
+    EXPECT_TRUE (p.takeZoneGeometryChange());
 }
 
 TEST_F (DispatchFixture, GeometryChangesPostAChangeMessageOnlyToAnOpenEditor)
@@ -231,6 +236,9 @@ TEST_F (DispatchFixture, GeometryChangesPostAChangeMessageOnlyToAnOpenEditor)
     std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
     auto* ours = dynamic_cast<TessarineAudioProcessorEditor*> (editor.get());
     ASSERT_NE (ours, nullptr);
+
+    // The first ticks take what was marked before the editor opened.
+    pumpSeveralTicks();
     ChangeCounter counter;
     ours->addChangeListener (&counter);
 
@@ -238,19 +246,20 @@ TEST_F (DispatchFixture, GeometryChangesPostAChangeMessageOnlyToAnOpenEditor)
     set ("parZ1Ellipse", 0.0f);
     set ("parZ1Lock", 1.0f);
     set ("parZ1OnsetGain", -3.0f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    pumpUntil ([&] { return counter.count > 0; });
+    pumpSeveralTicks();
     EXPECT_EQ (counter.count, 1) << "change messages coalesce; only geometry sends them";
 
     set ("parZ1OnsetGain", -6.0f);
     set ("parZ1Lock", 0.0f);
     set ("parZ1Pan", 90.0f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    pumpSeveralTicks();
     EXPECT_EQ (counter.count, 1) << "gains, Lock and Pan send no change message";
 
-    // A geometry change from another thread (host automation) is posted to the message thread too.
+    // A geometry change from another thread (host automation) reaches the message thread too.
     std::thread automation ([this] { set ("parZ1brX", 0.9f); });
     automation.join();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    pumpUntil ([&] { return counter.count > 1; });
     EXPECT_EQ (counter.count, 2);
 
     ours->removeChangeListener (&counter);
@@ -262,140 +271,20 @@ TEST_F (DispatchFixture, GeometryChangesPostAChangeMessageOnlyToAnOpenEditor)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }
 
-TEST_F (DispatchFixture, AnOlderEditorClosingLeavesTheOpenOneRegistered)
+TEST_F (DispatchFixture, AnOlderEditorClosingDoesNotSilenceTheOpenOne)
 {
     std::unique_ptr<TessarineAudioProcessorEditor> older (dynamic_cast<TessarineAudioProcessorEditor*> (p.createEditor()));
     std::unique_ptr<TessarineAudioProcessorEditor> newer (dynamic_cast<TessarineAudioProcessorEditor*> (p.createEditor()));
     ASSERT_NE (newer, nullptr);
+    pumpSeveralTicks();
 
     ChangeCounter counter;
     newer->addChangeListener (&counter);
     older.reset();
 
     set ("parZ1tlX", 0.22f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    pumpUntil ([&] { return counter.count > 0; });
     EXPECT_EQ (counter.count, 1);
 
     newer->removeChangeListener (&counter);
-}
-
-TEST_F (DispatchFixture, ZoneRedrawsWaitForTheRunningAudioBlock)
-{
-    // The audio thread holds processorLock for a whole block; a redraw must not run inside it.
-    std::atomic<bool> locked { false }, release { false };
-    std::thread audio ([&]
-    {
-        const juce::ScopedLock sl (ProcessorAccess::processorLock (p));
-        locked = true;
-        while (! release)
-            std::this_thread::yield();
-    });
-
-    while (! locked)
-        std::this_thread::yield();
-
-    std::atomic<bool> redrawn { false };
-    std::thread edit ([&]
-    {
-        set ("parNumZones", 2);
-        set ("parZ2brX", 0.5f);
-        set ("parZ2brY", 0.5f);
-        redrawn = true;
-    });
-
-    std::this_thread::sleep_for (std::chrono::milliseconds (100));
-    EXPECT_FALSE (redrawn.load()) << "the redraw ran while the block held the lock";
-    EXPECT_EQ (countCells (0x02), 0);
-
-    release = true;
-    audio.join();
-    edit.join();
-    EXPECT_GT (countCells (0x02), 0);
-
-    // Every way out of a redraw leaves the lock: another thread can take it at once.
-    std::thread other ([&] { EXPECT_TRUE (ProcessorAccess::processorLock (p).tryEnter()); ProcessorAccess::processorLock (p).exit(); });
-    other.join();
-}
-
-//==============================================================================
-TEST_F (DispatchFixture, ParameterAccessInOwnUnits)
-{
-    EXPECT_EQ (p.getParameterValue ("parHelp"), 0.0f);
-    EXPECT_EQ (p.getParameterValue ("zonePanel"), 0.0f);
-    EXPECT_EQ (p.getParameterValue ("URL"), 0.0f);
-    EXPECT_EQ (p.getParameterValue ("parZ1Ellipse"), 1.0f);
-    EXPECT_EQ (p.getParameterValue ("parNumZones"), 1.0f);
-
-    set ("parZ2OnsetGain", -20.0f);
-    EXPECT_NEAR (p.getParameterValue ("parZ2OnsetGain"), -20.0f, 1.0e-4f);
-    EXPECT_NEAR (zone (1).onsetGain.load(), 0.1f, 1.0e-6f) << "the dispatch ran before the setter returned";
-
-    set ("parZ1tlX", 1.5f);
-    EXPECT_EQ (p.getParameterValue ("parZ1tlX"), 1.0f);
-    set ("parZ1tlX", -3.0f);
-    EXPECT_EQ (p.getParameterValue ("parZ1tlX"), 0.0f);
-
-    const int before = ProcessorAccess::parameterChangesDispatched (p);
-    set ("noSuchParameter", 1.0f);
-    EXPECT_EQ (ProcessorAccess::parameterChangesDispatched (p), before);
-}
-
-namespace
-{
-    // Gives zone n (1..8) a recognisable set of the six moved settings.
-    void giveSettings (TessarineAudioProcessor& p, int n)
-    {
-        using namespace ParameterIds;
-        p.setParameterValue (zone (n, onsetGain), -10.0f * (float) n);
-        p.setParameterValue (zone (n, sustainGain), -5.0f * (float) n);
-        p.setParameterValue (zone (n, onsetLength), 10.0f * (float) n);
-        p.setParameterValue (zone (n, pan), 20.0f * (float) n);
-        p.setParameterValue (zone (n, lock), (n % 2) ? 1.0f : 0.0f);
-        p.setParameterValue (zone (n, ellipse), (n % 3) ? 1.0f : 0.0f);
-        p.setParameterValue (zone (n, topLeftX), 0.01f * (float) n);
-    }
-
-    // Which zone's settings zone n holds now (0 when they match none).
-    int settingsOf (TessarineAudioProcessor& p, int n)
-    {
-        using namespace ParameterIds;
-        for (int source = 1; source <= 8; ++source)
-            if (std::abs (p.getParameterValue (zone (n, onsetLength)) - 10.0f * (float) source) < 0.5f
-                && std::abs (p.getParameterValue (zone (n, pan)) - 20.0f * (float) source) < 0.5f
-                && std::abs (p.getParameterValue (zone (n, onsetGain)) + 10.0f * (float) source) < 1.0e-3f
-                && std::abs (p.getParameterValue (zone (n, sustainGain)) + 5.0f * (float) source) < 1.0e-3f
-                && p.getParameterValue (zone (n, lock)) == ((source % 2) ? 1.0f : 0.0f)
-                && p.getParameterValue (zone (n, ellipse)) == ((source % 3) ? 1.0f : 0.0f))
-                return source;
-        return 0;
-    }
-}
-
-TEST (ZoneDeletion, LaterZonesMoveDownAndZoneEightKeepsItsOwn)
-{
-    struct { int deleted; int expected[8]; } cases[] = {
-        { 0, { 2, 3, 4, 5, 6, 7, 8, 8 } },
-        { 2, { 1, 2, 4, 5, 6, 7, 8, 8 } },
-        { 6, { 1, 2, 3, 4, 5, 6, 8, 8 } },
-        { 7, { 1, 2, 3, 4, 5, 6, 7, 8 } },
-    };
-
-    for (const auto& c : cases)
-    {
-        TessarineAudioProcessor p;
-        for (int n = 1; n <= 8; ++n)
-            giveSettings (p, n);
-
-        p.deleteZone (c.deleted);
-
-        for (int n = 1; n <= 8; ++n)
-        {
-            EXPECT_EQ (settingsOf (p, n), c.expected[n - 1]) << "deleted " << c.deleted << ", zone " << n;
-            EXPECT_NEAR (p.getParameterValue (ParameterIds::zone (n, "tlX")), 0.01f * (float) n, 1.0e-6f) << "corners stay";
-        }
-
-        // The engine followed every copy.
-        EXPECT_EQ (ProcessorAccess::engine (p).zoneSettings[0].onsetGain.load(),
-                   TessarineAudioProcessor::decibelsToGain (p.getParameterValue ("parZ1OnsetGain")));
-    }
 }
