@@ -17,12 +17,10 @@ void LockCoupling::gainMoved (int zoneIndex, Gain moved, float decibels)
     // attachments bring every dial's change to the message thread first.
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (coupling || ! juce::isPositiveAndBelow (zoneIndex, ParameterIds::numZoneSlots))
+    if (coupling || ! juce::isPositiveAndBelow (zoneIndex, ZoneMap::numZones))
         return;
 
-    const auto prefix = ParameterIds::zonePrefixFor (zoneIndex + 1);
-
-    if (processor.parameters.getRawParameterValue (prefix + ParameterIds::lock)->load() < 0.5f)
+    if (processor.getParameterTable().zone (zoneIndex, ZoneParameter::lock).raw() < 0.5f)
         return;
 
     pending[(size_t) zoneIndex] = { true, moved == Gain::onset ? Gain::sustain : Gain::onset, decibels };
@@ -36,7 +34,7 @@ void LockCoupling::applyPending()
 
 void LockCoupling::handleAsyncUpdate()
 {
-    for (int i = 0; i < ParameterIds::numZoneSlots; ++i)
+    for (int i = 0; i < ZoneMap::numZones; ++i)
     {
         auto& gain = pending[(size_t) i];
 
@@ -45,10 +43,8 @@ void LockCoupling::handleAsyncUpdate()
 
         gain.due = false;
 
-        const auto prefix = ParameterIds::zonePrefixFor (i + 1);
+        const auto target = gain.target == Gain::onset ? ZoneParameter::onsetGain : ZoneParameter::sustainGain;
         const juce::ScopedValueSetter<bool> setting (coupling, true);
-        processor.setParameterValue (prefix + (gain.target == Gain::onset ? ParameterIds::onsetGain
-                                                                           : ParameterIds::sustainGain),
-                                     gain.decibels);
+        processor.setParameterValue (processor.getParameterTable().zone (i, target).id, gain.decibels);
     }
 }

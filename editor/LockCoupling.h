@@ -2,7 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
-#include "ParameterIds.h"
+#include "ZoneMap.h"
 
 #include <array>
 
@@ -47,7 +47,7 @@ private:
     };
 
     TessarineAudioProcessor& processor;
-    std::array<CoupledGain, ParameterIds::numZoneSlots> pending;
+    std::array<CoupledGain, ZoneMap::numZones> pending;
     bool coupling = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LockCoupling)

@@ -74,7 +74,7 @@ TessarineAudioProcessorEditor::TessarineAudioProcessorEditor (TessarineAudioProc
     }
 
     // Each item's text is the index of its picture; the pictures show the zone numbers 1..8.
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < ZoneMap::numZones; ++i)
         zoneSelector.addItem (juce::String (i), i + 1);
 
     zoneSelector.setLookAndFeel (comboLookAndFeel.get());
@@ -189,22 +189,22 @@ void TessarineAudioProcessorEditor::setupLinearSlider (juce::Slider& slider, con
 
 void TessarineAudioProcessorEditor::setupZoneControls()
 {
-    using namespace ParameterIds;
     auto& state = processor.parameters;
+    const auto& table = processor.getParameterTable();
     const auto& buttonOffImage = resources.getButtonOffImage();
     const auto& buttonOnImage = resources.getButtonOnImage();
 
-    for (int n = 1; n <= numZoneSlots; ++n)
+    for (int zone = 0; zone < ZoneMap::numZones; ++zone)
     {
-        const auto i = (size_t) (n - 1);
-        const auto prefix = zonePrefixFor (n);
+        const auto i = (size_t) zone;
+        const auto id = [&table, zone] (ZoneParameter kind) { return table.zone (zone, kind).id; };
 
-        setupDial (onsetGainDials[i], prefix + onsetGain, true);
-        setupDial (sustainGainDials[i], prefix + sustainGain, true);
-        setupDial (onsetLengthDials[i], prefix + onsetLength, true);
-        setupDial (panDials[i], prefix + pan, false);
-        setupToggleButton (lockButtons[i], prefix + lock, buttonOffImage, buttonOnImage);
-        setupToggleButton (ellipseButtons[i], prefix + ellipse, buttonOffImage, buttonOnImage);
+        setupDial (onsetGainDials[i], id (ZoneParameter::onsetGain), true);
+        setupDial (sustainGainDials[i], id (ZoneParameter::sustainGain), true);
+        setupDial (onsetLengthDials[i], id (ZoneParameter::onsetLength), true);
+        setupDial (panDials[i], id (ZoneParameter::pan), false);
+        setupToggleButton (lockButtons[i], id (ZoneParameter::lock), buttonOffImage, buttonOnImage);
+        setupToggleButton (ellipseButtons[i], id (ZoneParameter::ellipse), buttonOffImage, buttonOnImage);
 
         for (auto* dial : { &onsetGainDials[i], &sustainGainDials[i], &onsetLengthDials[i], &panDials[i] })
         {
@@ -246,7 +246,7 @@ void TessarineAudioProcessorEditor::resized()
     };
 
     // The eight zones share one set of places; only the selected zone's controls are visible.
-    for (size_t i = 0; i < 8; ++i)
+    for (size_t i = 0; i < (size_t) ZoneMap::numZones; ++i)
     {
         place (onsetGainDials[i], onsetGainArea);
         place (sustainGainDials[i], sustainGainArea);
@@ -321,7 +321,7 @@ void TessarineAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 
     const auto value = (float) slider->getValue();
 
-    for (size_t i = 0; i < 8; ++i)
+    for (size_t i = 0; i < (size_t) ZoneMap::numZones; ++i)
     {
         if (slider == &onsetGainDials[i])
             lockCoupling.gainMoved ((int) i, LockCoupling::Gain::onset, value);
@@ -343,7 +343,7 @@ void TessarineAudioProcessorEditor::comboBoxChanged (juce::ComboBox* box)
 
 void TessarineAudioProcessorEditor::showZoneControls (int zoneIndex)
 {
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < ZoneMap::numZones; ++i)
     {
         const bool visible = (i == zoneIndex);
         const auto z = (size_t) i;

@@ -82,9 +82,9 @@ private:
     ValuePopup valuePopup;
     juce::ImageButton logoButton;
 
-    std::array<SnapSlider, 8> onsetGainDials, sustainGainDials, onsetLengthDials, panDials;
+    std::array<SnapSlider, ZoneMap::numZones> onsetGainDials, sustainGainDials, onsetLengthDials, panDials;
     SnapSlider intensitySlider, pointSizeSlider, averagingDial;
-    std::array<juce::ImageButton, 8> lockButtons, ellipseButtons;
+    std::array<juce::ImageButton, ZoneMap::numZones> lockButtons, ellipseButtons;
     juce::ImageButton soloButton, invertButton, bypassButton, helpButton;
     juce::ComboBox zoneSelector;
 

@@ -57,21 +57,22 @@ juce::String ValuePopup::getValueText (const juce::String& name, bool helpIsOn) 
 {
     const auto value = processor.getParameterValue (name);
 
-    // Zone controls share their rules across the eight zones: parZ3Lock reads as parLock.
-    auto key = name;
-    const auto zoneAt = name.indexOf (ParameterIds::zonePrefix);
+    // Zone controls share their rules across the eight zones.
+    const auto& table = processor.getParameterTable();
+    const auto global = table.findGlobal (name);
+    const auto zone = table.findZone (name);
 
-    if (zoneAt >= 0)
-        key = "par" + name.substring (zoneAt + ParameterIds::zonePrefix.length() + 1);
+    const bool isToggle = (global && (*global == GlobalParameter::bypass || *global == GlobalParameter::invert
+                                      || *global == GlobalParameter::solo))
+                       || (zone && (zone->kind == ZoneParameter::ellipse || zone->kind == ZoneParameter::lock));
 
     juce::String text = formatNumber ((double) value);
 
     if (name == helpName)
         text = helpIsOn ? "on" : "off";
-    else if (name == ParameterIds::bypass || name == ParameterIds::invert || name == ParameterIds::solo
-             || key == "par" + ParameterIds::ellipse || key == "par" + ParameterIds::lock)
+    else if (isToggle)
         text = isOn (value) ? "on" : "off";
-    else if (name == ParameterIds::selectZone)
+    else if (global == GlobalParameter::selectZone)
         return {};
 
     if (auto* parameter = processor.parameters.getParameter (name))

@@ -1,6 +1,5 @@
 #include "ZonePanel.h"
 #include "TessarineAudioProcessor.h"
-#include "ParameterIds.h"
 
 #include <cmath>
 
@@ -31,30 +30,37 @@ ZonePanel::~ZonePanel()
 }
 
 //==============================================================================
-float ZonePanel::rawValue (const juce::String& parameterID) const
+float ZonePanel::rawValue (GlobalParameter kind) const noexcept
 {
-    if (auto* raw = processor.parameters.getRawParameterValue (parameterID))
-        return raw->load();
+    return processor.getParameterTable().global (kind).raw();
+}
 
-    return 0.0f;
+float ZonePanel::rawValue (int zoneIndex, ZoneParameter kind) const noexcept
+{
+    return processor.getParameterTable().zone (zoneIndex, kind).raw();
+}
+
+const juce::String& ZonePanel::idOf (int zoneIndex, ZoneParameter kind) const noexcept
+{
+    return processor.getParameterTable().zone (zoneIndex, kind).id;
 }
 
 int ZonePanel::activeZoneCount() const
 {
-    return (int) rawValue (ParameterIds::numZones);
+    return (int) rawValue (GlobalParameter::numZones);
 }
 
 void ZonePanel::ensureZoneRecords()
 {
     // The records come from the last paint; an event before the first paint reads them itself, so
     // it behaves like any later one.
-    if (zones.size() < ParameterIds::numZoneSlots)
+    if (zones.size() < ZoneMap::numZones)
         readZones();
 }
 
-juce::Point<float> ZonePanel::getZonePoint (const juce::String& prefix) const
+juce::Point<float> ZonePanel::getZonePoint (int zoneIndex, ZoneGeometry::Corner corner) const noexcept
 {
-    return { rawValue (prefix + "X"), rawValue (prefix + "Y") };
+    return processor.getZonePoint (zoneIndex, corner);
 }
 
 void ZonePanel::clearZoneRecords()
@@ -71,24 +77,23 @@ void ZonePanel::readZones()
 {
     clearZoneRecords();
 
-    const int sel = (int) rawValue (ParameterIds::selectZone);
+    const int sel = (int) rawValue (GlobalParameter::selectZone);
     const float hs = handleSize.load();
     const float k = 1.0f / (1.0f - 2.0f * hs);
 
-    for (int n = 1; n <= ParameterIds::numZoneSlots; ++n)
+    for (int i = 0; i < ZoneMap::numZones; ++i)
     {
-        const auto prefix = ParameterIds::zonePrefixFor (n);
-        const float tlX = rawValue (prefix + ParameterIds::topLeftX);
-        const float tlY = rawValue (prefix + ParameterIds::topLeftY);
-        const auto br = getZonePoint (prefix + "br");
+        const float tlX = rawValue (i, ZoneParameter::topLeftX);
+        const float tlY = rawValue (i, ZoneParameter::topLeftY);
+        const auto br = getZonePoint (i, ZoneGeometry::Corner::bottomRight);
 
         auto* record = new ZoneRecord();
         record->x = juce::jmin (tlX, br.x) / k;
         record->y = juce::jmin (tlY, br.y) / k;
         record->w = (std::abs (tlX - br.x) + 2.0f * hs) / k;
         record->h = (std::abs (tlY - br.y) + 2.0f * hs) / k;
-        record->selected = (n - 1 == sel);
-        record->ellipse = rawValue (prefix + ParameterIds::ellipse) >= 0.5f;
+        record->selected = (i == sel);
+        record->ellipse = rawValue (i, ZoneParameter::ellipse) >= 0.5f;
         zones.add (record);
     }
 }
@@ -99,22 +104,21 @@ void ZonePanel::writeZone (int index)
         return;
 
     const auto& z = *zones.getUnchecked (index);
-    const auto prefix = ParameterIds::zonePrefixFor (index + 1);
     const float hs = handleSize.load();
     const float k = 1.0f / (1.0f - 2.0f * hs);
 
     // A record thinner than its two margins comes back mirrored on the next read: its "br" corner
     // lands before its "tl" corner.
-    processor.setParameterValue (prefix + ParameterIds::topLeftX, clampUnit (z.x * k));
-    processor.setParameterValue (prefix + ParameterIds::topLeftY, clampUnit (z.y * k));
-    processor.setParameterValue (prefix + ParameterIds::bottomRightX, clampUnit (z.w * k - 2.0f * hs + z.x * k));
-    processor.setParameterValue (prefix + ParameterIds::bottomRightY, clampUnit (z.h * k - 2.0f * hs + z.y * k));
-    processor.setParameterValue (prefix + ParameterIds::ellipse, z.ellipse ? 1.0f : 0.0f);
+    processor.setParameterValue (idOf (index, ZoneParameter::topLeftX), clampUnit (z.x * k));
+    processor.setParameterValue (idOf (index, ZoneParameter::topLeftY), clampUnit (z.y * k));
+    processor.setParameterValue (idOf (index, ZoneParameter::bottomRightX), clampUnit (z.w * k - 2.0f * hs + z.x * k));
+    processor.setParameterValue (idOf (index, ZoneParameter::bottomRightY), clampUnit (z.h * k - 2.0f * hs + z.y * k));
+    processor.setParameterValue (idOf (index, ZoneParameter::ellipse), z.ellipse ? 1.0f : 0.0f);
 }
 
 void ZonePanel::selectZone (int index)
 {
-    processor.setParameterValue (ParameterIds::selectZone, (float) index);
+    processor.setParameterValue (processor.getParameterTable().global (GlobalParameter::selectZone).id, (float) index);
 
     for (int i = 0; i < zones.size(); ++i)
         zones.getUnchecked (i)->selected = (i == index);
@@ -139,12 +143,12 @@ void ZonePanel::removeZone (int index)
         processor.deleteZone (index);
     }
 
-    processor.setParameterValue (ParameterIds::numZones, (float) last);
+    processor.setParameterValue (processor.getParameterTable().global (GlobalParameter::numZones).id, (float) last);
 
-    if ((int) rawValue (ParameterIds::selectZone) >= activeZoneCount())
+    if ((int) rawValue (GlobalParameter::selectZone) >= activeZoneCount())
         selectZone (last - 1);
 
-    for (int i = 0; i < ParameterIds::numZoneSlots; ++i)
+    for (int i = 0; i < ZoneMap::numZones; ++i)
         writeZone (i);
 
     repaint();
@@ -168,7 +172,7 @@ void ZonePanel::resized()
 void ZonePanel::paint (juce::Graphics& g)
 {
     readZones();
-    painter.paint (g, zones, activeZoneCount(), rawValue (ParameterIds::invert) != 0.0f, handleSize.load());
+    painter.paint (g, zones, activeZoneCount(), rawValue (GlobalParameter::invert) != 0.0f, handleSize.load());
 }
 
 
@@ -249,11 +253,11 @@ void ZonePanel::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    if (n >= ParameterIds::numZoneSlots || n < 0)
+    if (n >= ZoneMap::numZones || n < 0)
         return;
 
     // A press on no zone draws a new one from here; its writes repaint the panel.
-    processor.setParameterValue (ParameterIds::numZones, (float) (n + 1));
+    processor.setParameterValue (processor.getParameterTable().global (GlobalParameter::numZones).id, (float) (n + 1));
 
     auto& z = *zones.getUnchecked (n);
     dragMode = 4;
@@ -288,7 +292,7 @@ void ZonePanel::mouseDrag (const juce::MouseEvent& e)
     const float f = clampUnit (dragAnchor.y + (float) e.getDistanceFromDragStartY() / (float) getHeight());
     const float hs = handleSize.load();
 
-    const int sel = (int) rawValue (ParameterIds::selectZone);
+    const int sel = (int) rawValue (GlobalParameter::selectZone);
 
     if (! juce::isPositiveAndBelow (sel, zones.size()))
         return;

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ParameterTable.h"
+#include "ZoneGeometry.h"
 #include "ZonePainter.h"
 
 #include <atomic>
@@ -54,8 +56,8 @@ private:
     // Writes record `index` (0..7) to the corner and "Ellipse" parameters of zone number index + 1.
     void writeZone (int index);
 
-    // The raw values of the parameters prefix + "X" and prefix + "Y".
-    juce::Point<float> getZonePoint (const juce::String& prefix) const;
+    // The raw values of one corner of zone index zoneIndex (0..7).
+    juce::Point<float> getZonePoint (int zoneIndex, ZoneGeometry::Corner corner) const noexcept;
 
     void clearZoneRecords();
     void destroyZoneRecordList();
@@ -68,7 +70,9 @@ private:
     int getNumZoneRecords() const noexcept                  { return zones.size(); }
     ZoneRecord& getZoneRecord (int index) noexcept          { return *zones.getUnchecked (index); }
 
-    float rawValue (const juce::String& parameterID) const;
+    float rawValue (GlobalParameter kind) const noexcept;
+    float rawValue (int zoneIndex, ZoneParameter kind) const noexcept;
+    const juce::String& idOf (int zoneIndex, ZoneParameter kind) const noexcept;
     int activeZoneCount() const;
     void ensureZoneRecords();
 
