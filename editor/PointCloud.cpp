@@ -14,6 +14,11 @@ PointCloud::PointCloud (TessarineAudioProcessor* p)
 
 PointCloud::~PointCloud() = default;
 
+void PointCloud::addPointBuffer (std::unique_ptr<PointBuffer> buffer)
+{
+    pointBuffers.add (buffer.release());
+}
+
 void PointCloud::drawPoints (juce::OpenGLExtensionFunctions& functions, const ShaderAttributes& attributes,
                              float pointSizeScale)
 {

@@ -29,15 +29,13 @@ namespace ParameterIds
     inline const juce::String bottomRightX { "brX" };
     inline const juce::String bottomRightY { "brY" };
 
-    // The editor's name for ZoneMap::numZones.
-    constexpr int numZoneSlots = ZoneMap::numZones;
-
-    // "parZ" + the zone number (one digit, 1..8); corners are addressed by this plus "tl" / "br".
-    juce::String zonePrefixFor (int zoneNumber);
-
-    // "parZ" + zone number + suffix, e.g. zone (3, ellipse) is "parZ3Ellipse".
+    // "parZ" + zone number (one digit, 1..8) + suffix, e.g. zone (3, ellipse) is "parZ3Ellipse".
     juce::String zone (int zoneNumber, const juce::String& suffix);
 
     // The ten zone suffixes in host order.
     const juce::StringArray& zoneSuffixes();
+
+    // What follows "parZ" and the zone digit in a name, e.g. "OnsetGain" for "parZ3OnsetGain" (the zone
+    // controls share their help texts); empty for a name without "parZ".
+    juce::String zoneSuffixOf (const juce::String& name);
 }

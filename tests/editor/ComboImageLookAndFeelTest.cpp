@@ -1,7 +1,11 @@
-#include "ComboImageLookAndFeel.h"
+#include "ComboImageLookAndFeelTestAccess.h"
+#include "GeometryTestSupport.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>
+
+using GeometryTestSupport::expectRect;
+using ComboAccess = ComboImageLookAndFeelAccess;
 
 namespace
 {
@@ -47,14 +51,6 @@ namespace
         const juce::Colour background { 0xff102030 };
     };
 
-    void expectRect (juce::Rectangle<float> actual, float x, float y, float w, float h)
-    {
-        EXPECT_NEAR (actual.getX(), x, 1.0e-4f);
-        EXPECT_NEAR (actual.getY(), y, 1.0e-4f);
-        EXPECT_NEAR (actual.getWidth(), w, 1.0e-4f);
-        EXPECT_NEAR (actual.getHeight(), h, 1.0e-4f);
-    }
-
     bool sameInside (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> r)
     {
         for (int y = r.getY(); y < r.getBottom(); ++y)
@@ -68,31 +64,31 @@ namespace
 
 TEST_F (ComboImageLookAndFeelTest, HoldsTheEightPicturesInOrder)
 {
-    ASSERT_EQ (look.getNumImages(), 8);
+    ASSERT_EQ (ComboAccess::numImages (look), 8);
 
     for (int i = 0; i < 8; ++i)
     {
-        EXPECT_EQ (look.getImage (i), comboPicture (i + 1)) << i;
-        EXPECT_EQ (look.getImage (i).getWidth(), 64);
-        EXPECT_EQ (look.getImage (i).getHeight(), 40);
+        EXPECT_EQ (ComboAccess::image (look, i), comboPicture (i + 1)) << i;
+        EXPECT_EQ (ComboAccess::image (look, i).getWidth(), 64);
+        EXPECT_EQ (ComboAccess::image (look, i).getHeight(), 40);
     }
 }
 
 TEST_F (ComboImageLookAndFeelTest, SetImageReplacesAppendsOrIgnores)
 {
     look.setImage (10, comboPng (2).data, comboPng (2).size);
-    ASSERT_EQ (look.getNumImages(), 9);
-    EXPECT_EQ (look.getImage (8), comboPicture (2));     // appended as the next entry, not at 10
+    ASSERT_EQ (ComboAccess::numImages (look), 9);
+    EXPECT_EQ (ComboAccess::image (look, 8), comboPicture (2));     // appended as the next entry, not at 10
 
     look.setImage (3, comboPng (8).data, comboPng (8).size);
-    ASSERT_EQ (look.getNumImages(), 9);
-    EXPECT_EQ (look.getImage (3), comboPicture (8));
+    ASSERT_EQ (ComboAccess::numImages (look), 9);
+    EXPECT_EQ (ComboAccess::image (look, 3), comboPicture (8));
 
     look.setImage (-1, comboPng (5).data, comboPng (5).size);
-    ASSERT_EQ (look.getNumImages(), 9);
+    ASSERT_EQ (ComboAccess::numImages (look), 9);
 
     for (int i : { 0, 1, 2, 4, 5, 6, 7 })
-        EXPECT_EQ (look.getImage (i), comboPicture (i + 1)) << i;
+        EXPECT_EQ (ComboAccess::image (look, i), comboPicture (i + 1)) << i;
 }
 
 TEST_F (ComboImageLookAndFeelTest, SelectionsAndItemTextsAreClampedToThePictures)
@@ -100,16 +96,16 @@ TEST_F (ComboImageLookAndFeelTest, SelectionsAndItemTextsAreClampedToThePictures
     const struct { int selection, picture; } selections[] = { { -1, 0 }, { 0, 0 }, { 3, 3 }, { 7, 7 }, { 12, 7 } };
 
     for (const auto& c : selections)
-        EXPECT_EQ (look.getPictureIndexForSelection (c.selection), c.picture) << c.selection;
+        EXPECT_EQ (ComboAccess::pictureIndexForSelection (look, c.selection), c.picture) << c.selection;
 
     const struct { const char* text; int picture; } texts[] = { { "0", 0 }, { "5", 5 }, { "12", 7 }, { "-3", 0 }, { "zone", 0 }, { "", 0 } };
 
     for (const auto& c : texts)
-        EXPECT_EQ (look.getPictureIndexForItemText (c.text), c.picture) << c.text;
+        EXPECT_EQ (ComboAccess::pictureIndexForItemText (look, c.text), c.picture) << c.text;
 
     ComboImageLookAndFeel empty;
-    EXPECT_EQ (empty.getPictureIndexForSelection (2), -1);
-    EXPECT_EQ (empty.getPictureIndexForItemText ("0"), -1);
+    EXPECT_EQ (ComboAccess::pictureIndexForSelection (empty, 2), -1);
+    EXPECT_EQ (ComboAccess::pictureIndexForItemText (empty, "0"), -1);
 }
 
 TEST_F (ComboImageLookAndFeelTest, ClosedBoxShowsTheSelectedPictureWithItsCaret)
@@ -132,7 +128,7 @@ TEST_F (ComboImageLookAndFeelTest, ClosedBoxShowsTheSelectedPictureWithItsCaret)
         return image;
     };
 
-    const auto caret = ComboImageLookAndFeel::getCaret (64.0f, 40.0f).getBounds();
+    const auto caret = ComboAccess::caret (64.0f, 40.0f).getBounds();
     const auto caretArea = caret.getSmallestIntegerContainer().expanded (1);
     ASSERT_TRUE (juce::Rectangle<float> (0.0f, 0.0f, 64.0f, 40.0f).contains (caret));
 
@@ -179,24 +175,24 @@ TEST_F (ComboImageLookAndFeelTest, IdealItemSizes)
 
 TEST_F (ComboImageLookAndFeelTest, ItemGeometryPutsThePictureRightAndTheTickLeft)
 {
-    const auto g = ComboImageLookAndFeel::getPopupItemGeometry ({ 10, 20, 114, 57 }, comboPicture (1));
+    const auto g = ComboAccess::popupItemGeometry ({ 10, 20, 114, 57 }, comboPicture (1));
     expectRect (g.picture, 10 + 39.0f, 20 + 1.0f, 74.0f, 55.0f);
     expectRect (g.tickArea, 10 + 7.6f, 20.0f, 22.8f, 57.0f);
     expectRect (g.highlight, 11.0f, 21.0f, 112.0f, 55.0f);
 
     // A wide row keeps the picture's proportions at the row's height.
-    const auto wide = ComboImageLookAndFeel::getPopupItemGeometry ({ 0, 0, 300, 40 }, comboPicture (1));
+    const auto wide = ComboAccess::popupItemGeometry ({ 0, 0, 300, 40 }, comboPicture (1));
     expectRect (wide.picture, 300 - 64 + 1.0f, 1.0f, 62.0f, 38.0f);
 
     // No picture, no picture rectangle.
-    EXPECT_TRUE (ComboImageLookAndFeel::getPopupItemGeometry ({ 0, 0, 114, 57 }, {}).picture.isEmpty());
+    EXPECT_TRUE (ComboAccess::popupItemGeometry ({ 0, 0, 114, 57 }, {}).picture.isEmpty());
 }
 
 TEST_F (ComboImageLookAndFeelTest, SeparatorIsOneThinLineAcrossTheMiddle)
 {
-    EXPECT_EQ (ComboImageLookAndFeel::getSeparatorLine ({ 0, 0, 50, 32 }), juce::Rectangle<int> (5, 16, 40, 1));
-    EXPECT_EQ (ComboImageLookAndFeel::getSeparatorLine ({ 3, 10, 8, 7 }), juce::Rectangle<int> (8, 13, 0, 1));
-    EXPECT_EQ (ComboImageLookAndFeel::getSeparatorLine ({ 0, 0, 50, 0 }).getHeight(), 0);
+    EXPECT_EQ (ComboAccess::separatorLine ({ 0, 0, 50, 32 }), juce::Rectangle<int> (5, 16, 40, 1));
+    EXPECT_EQ (ComboAccess::separatorLine ({ 3, 10, 8, 7 }), juce::Rectangle<int> (8, 13, 0, 1));
+    EXPECT_EQ (ComboAccess::separatorLine ({ 0, 0, 50, 0 }).getHeight(), 0);
 }
 
 TEST_F (ComboImageLookAndFeelTest, ItemDrawsItsPictureInItsRectangle)

@@ -3,7 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "GL_MainPanel.h"
+#include "GL_MainPanelTestAccess.h"
+#include "JuceTestSupport.h"
 #include "TestHelpers.h"
 #include "SpectralEngineTestAccess.h"
 #include "XTestSupport.h"
@@ -46,7 +47,7 @@ namespace
         using GL_MainPanel::GL_MainPanel;
 
         // The render thread calls renderOpenGL virtually: stop it before this class is gone.
-        ~CapturingPanel() override    { openGLContext.detach(); }
+        ~CapturingPanel() override    { GL_MainPanelAccess::context (*this).detach(); }
 
         void renderOpenGL() override
         {
@@ -63,7 +64,7 @@ namespace
 
         void storeCapture()
         {
-            const float rs = (float) openGLContext.getRenderingScale();
+            const float rs = (float) GL_MainPanelAccess::context (*this).getRenderingScale();
             capture = readFramebuffer (juce::roundToInt ((float) getWidth() * rs),
                                        juce::roundToInt ((float) getHeight() * rs));
             captureArmed = false;
@@ -81,20 +82,7 @@ namespace
         juce::Image capture;
     };
 
-    bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 30000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        }
-
-        return true;
-    }
+    using JuceTestSupport::pumpUntil;
 
     void show (juce::Component& panel, int side)
     {
@@ -257,11 +245,11 @@ TEST_F (DisplayRender, ABrokenPointProgramSkipsThePointsAndKeepsTheBorder)
     auto panel = makePanel (sources);
     const auto image = render (*panel);
 
-    EXPECT_EQ (panel->pointProgram, nullptr);
-    EXPECT_EQ (panel->pointAttributes, nullptr);
-    ASSERT_EQ (panel->shaderPrograms.size(), 1);
-    EXPECT_EQ (panel->borderProgram, panel->shaderPrograms[0]);
-    EXPECT_NE (panel->borderAttributes, nullptr);
+    EXPECT_EQ (GL_MainPanelAccess::pointProgram (*panel), nullptr);
+    EXPECT_EQ (GL_MainPanelAccess::pointAttributes (*panel), nullptr);
+    ASSERT_EQ (GL_MainPanelAccess::shaderPrograms (*panel).size(), 1);
+    EXPECT_EQ (GL_MainPanelAccess::borderProgram (*panel), GL_MainPanelAccess::shaderPrograms (*panel)[0]);
+    EXPECT_NE (GL_MainPanelAccess::borderAttributes (*panel), nullptr);
 
     EXPECT_THAT (pixel (image, pointCentre (whitePoint.pan, whitePoint.row)), IsNear (field, 2));
     EXPECT_THAT (pixel (image, { 6, 356 }), IsNear (frameGrey, 4));
@@ -278,11 +266,11 @@ TEST_F (DisplayRender, ABrokenBorderProgramDrawsThePointsOnThePlainField)
     auto panel = makePanel (sources);
     const auto image = render (*panel);
 
-    EXPECT_EQ (panel->borderProgram, nullptr);
-    EXPECT_EQ (panel->borderAttributes, nullptr);
-    EXPECT_EQ (panel->uniforms, nullptr);
-    ASSERT_EQ (panel->shaderPrograms.size(), 1);
-    EXPECT_EQ (panel->pointProgram, panel->shaderPrograms[0]);
+    EXPECT_EQ (GL_MainPanelAccess::borderProgram (*panel), nullptr);
+    EXPECT_EQ (GL_MainPanelAccess::borderAttributes (*panel), nullptr);
+    EXPECT_EQ (GL_MainPanelAccess::uniforms (*panel), nullptr);
+    ASSERT_EQ (GL_MainPanelAccess::shaderPrograms (*panel).size(), 1);
+    EXPECT_EQ (GL_MainPanelAccess::pointProgram (*panel), GL_MainPanelAccess::shaderPrograms (*panel)[0]);
 
     EXPECT_THAT (pixel (image, pointCentre (whitePoint.pan, whitePoint.row)), IsNear ((Rgb { 255, 255, 255 }), 25));
     EXPECT_THAT (pixel (image, pointCentre (bluePoint.pan, bluePoint.row)), IsNear ((Rgb { 19, 19, 255 }), 25));
@@ -302,9 +290,9 @@ TEST_F (DisplayRender, ProgramsThatDoNotLinkAreNeverUsed)
     auto panel = makePanel (sources);
     const auto image = render (*panel);
 
-    EXPECT_TRUE (panel->shaderPrograms.isEmpty());
-    EXPECT_EQ (panel->pointProgram, nullptr);
-    EXPECT_EQ (panel->borderProgram, nullptr);
+    EXPECT_TRUE (GL_MainPanelAccess::shaderPrograms (*panel).isEmpty());
+    EXPECT_EQ (GL_MainPanelAccess::pointProgram (*panel), nullptr);
+    EXPECT_EQ (GL_MainPanelAccess::borderProgram (*panel), nullptr);
     EXPECT_THAT (pixel (image, pointCentre (whitePoint.pan, whitePoint.row)), IsNear (field, 1));
     EXPECT_THAT (pixel (image, { 6, 356 }), IsNear (field, 1));
 }
@@ -418,8 +406,8 @@ TEST_F (DisplayRender, DestroyedWhileRendering)
 
         ASSERT_TRUE (pumpUntil ([&]
         {
-            if (p->openGLContext.isAttached())
-                p->openGLContext.executeOnGLThread ([&] (juce::OpenGLContext&) { built = p->pointCloud != nullptr; }, false);
+            if (GL_MainPanelAccess::context (*p).isAttached())
+                GL_MainPanelAccess::context (*p).executeOnGLThread ([&] (juce::OpenGLContext&) { built = GL_MainPanelAccess::pointCloud (*p) != nullptr; }, false);
 
             return built.load();
         }));

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "InfoPanel.h"
+#include "InfoPanelTestAccess.h"
 
 namespace
 {
@@ -133,14 +133,14 @@ TEST (InfoPanel, EveryHelpTextTitleHintAndPicture)
         const int colon = text.indexOfChar (':');
         ASSERT_GT (colon, 0) << c.name;
 
-        EXPECT_EQ (panel.helpTitle, text.substring (0, colon + 1)) << c.name;
-        EXPECT_EQ (panel.bodyEditor.getText(),
+        EXPECT_EQ (InfoPanelAccess::helpTitle (panel), text.substring (0, colon + 1)) << c.name;
+        EXPECT_EQ (InfoPanelAccess::bodyEditor (panel).getText(),
                    text.substring (colon + 1) + (c.dialHint ? expectedHint : juce::String())) << c.name;
-        EXPECT_TRUE (panel.bodyEditor.getText().startsWithChar (' ')) << c.name;
-        EXPECT_EQ (panel.showPicture, c.picture) << c.name;
+        EXPECT_TRUE (InfoPanelAccess::bodyEditor (panel).getText().startsWithChar (' ')) << c.name;
+        EXPECT_EQ (InfoPanelAccess::showPicture (panel), c.picture) << c.name;
 
         if (c.picture)
-            EXPECT_TRUE (panel.picture == panel.onsetPicture) << c.name;
+            EXPECT_TRUE (InfoPanelAccess::picture (panel) == InfoPanelAccess::onsetPicture (panel)) << c.name;
     }
 }
 
@@ -162,21 +162,21 @@ TEST (InfoPanel, TitlesAndHint)
     for (const auto& [name, title] : titles)
     {
         panel.setHelpText (name);
-        EXPECT_EQ (panel.helpTitle, juce::String (title)) << name;
+        EXPECT_EQ (InfoPanelAccess::helpTitle (panel), juce::String (title)) << name;
     }
 
-    EXPECT_EQ (juce::String (InfoPanel::dialHint).length(), 72);
+    EXPECT_EQ (juce::String (InfoPanelAccess::dialHint()).length(), 72);
 
     // Every zone number finds the same text.
     for (int zone = 1; zone <= 8; ++zone)
     {
         panel.setHelpText ("parZ" + juce::String (zone) + "SustainGain");
-        EXPECT_EQ (panel.helpTitle, "Sustain gain:");
-        EXPECT_TRUE (panel.bodyEditor.getText().endsWith ("original audio." + expectedHint));
+        EXPECT_EQ (InfoPanelAccess::helpTitle (panel), "Sustain gain:");
+        EXPECT_TRUE (InfoPanelAccess::bodyEditor (panel).getText().endsWith ("original audio." + expectedHint));
     }
 
     panel.setHelpText ("parInvert");
-    EXPECT_TRUE (panel.bodyEditor.getText().endsWith ("is removed.*Note - it's impossible to define a single "
+    EXPECT_TRUE (InfoPanelAccess::bodyEditor (panel).getText().endsWith ("is removed.*Note - it's impossible to define a single "
                                                       "'outside' area, so the pan settings are ignored when this is enabled."));
 }
 
@@ -188,7 +188,7 @@ TEST (InfoPanel, ANameWithoutTextHidesAndKeepsThePreviousText)
     panel.setHelpText ("parZ4SustainGain");
     panel.setVisible (true);
     ASSERT_TRUE (panel.isVisible());
-    const auto body = panel.bodyEditor.getText();
+    const auto body = InfoPanelAccess::bodyEditor (panel).getText();
 
     for (const char* name : { "URL", "MainPanel", "parZ4tlX", "parNumZones", "parzonePanel", "ZonePanel", "" })
     {
@@ -197,10 +197,10 @@ TEST (InfoPanel, ANameWithoutTextHidesAndKeepsThePreviousText)
 
         panel.setHelpText (name);
         EXPECT_FALSE (panel.isVisible()) << name;
-        EXPECT_EQ (panel.helpTitle, "Sustain gain:") << name;
-        EXPECT_EQ (panel.bodyEditor.getText(), body) << name;
-        EXPECT_TRUE (panel.picture == panel.onsetPicture) << name;
-        EXPECT_FALSE (panel.showPicture) << name;
+        EXPECT_EQ (InfoPanelAccess::helpTitle (panel), "Sustain gain:") << name;
+        EXPECT_EQ (InfoPanelAccess::bodyEditor (panel).getText(), body) << name;
+        EXPECT_TRUE (InfoPanelAccess::picture (panel) == InfoPanelAccess::onsetPicture (panel)) << name;
+        EXPECT_FALSE (InfoPanelAccess::showPicture (panel)) << name;
     }
 }
 
@@ -214,7 +214,7 @@ TEST (InfoPanel, ShowsOnlyWithAText)
 
     panel.setHelpText ("parHelp");
     EXPECT_FALSE (panel.isVisible()) << "setting a text never shows the overlay";
-    EXPECT_EQ (panel.bodyEditor.getText(), " This switch controls this information text.\nHover over any control for information.");
+    EXPECT_EQ (InfoPanelAccess::bodyEditor (panel).getText(), " This switch controls this information text.\nHover over any control for information.");
 
     panel.setVisible (true);
     EXPECT_TRUE (panel.isVisible());
@@ -250,24 +250,24 @@ TEST (InfoPanel, GeometryAndFontHeight)
         panel.setBounds (0, 0, c.side, c.side);
         panel.setHelpText ("parZ1OnsetGain");
 
-        EXPECT_EQ (rounded (panel.getBoxArea()), c.box) << c.side;
-        EXPECT_EQ (panel.bodyEditor.getBounds(), c.editor) << c.side;
-        EXPECT_EQ (rounded (panel.getIconArea()), c.icon) << c.side;
-        EXPECT_EQ (rounded (panel.getPictureArea()), c.picture) << c.side;
-        EXPECT_EQ (panel.getTitleArea(), c.title) << c.side;
-        EXPECT_NEAR (panel.panelFont.getHeight(), c.fontHeight, 1.0e-4f) << c.side;
-        EXPECT_NEAR (panel.bodyEditor.getFont().getHeight(), c.fontHeight, 1.0e-4f) << c.side;
+        EXPECT_EQ (rounded (InfoPanelAccess::boxArea (panel)), c.box) << c.side;
+        EXPECT_EQ (InfoPanelAccess::bodyEditor (panel).getBounds(), c.editor) << c.side;
+        EXPECT_EQ (rounded (InfoPanelAccess::iconArea (panel)), c.icon) << c.side;
+        EXPECT_EQ (rounded (InfoPanelAccess::pictureArea (panel)), c.picture) << c.side;
+        EXPECT_EQ (InfoPanelAccess::titleArea (panel), c.title) << c.side;
+        EXPECT_NEAR (InfoPanelAccess::panelFont (panel).getHeight(), c.fontHeight, 1.0e-4f) << c.side;
+        EXPECT_NEAR (InfoPanelAccess::bodyEditor (panel).getFont().getHeight(), c.fontHeight, 1.0e-4f) << c.side;
     }
 
     // Before the first layout the editor has no height: the smallest font.
     InfoPanel unlaid;
     unlaid.setHelpText ("parHelp");
-    EXPECT_FLOAT_EQ (unlaid.panelFont.getHeight(), 8.0f);
+    EXPECT_FLOAT_EQ (InfoPanelAccess::panelFont (unlaid).getHeight(), 8.0f);
 
     InfoPanel tiny;
     tiny.setBounds (0, 0, 50, 50);
-    EXPECT_EQ (tiny.getBoxArea().getWidth(), 0.0f);
-    EXPECT_EQ (tiny.bodyEditor.getHeight(), 0);
+    EXPECT_EQ (InfoPanelAccess::boxArea (tiny).getWidth(), 0.0f);
+    EXPECT_EQ (InfoPanelAccess::bodyEditor (tiny).getHeight(), 0);
 }
 
 TEST (InfoPanel, PaintsTheBoxTitleAndPictureOnlyForOnsetDials)

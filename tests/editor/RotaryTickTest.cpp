@@ -1,4 +1,4 @@
-#include "RotaryTick.h"
+#include "RotaryTickTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ namespace
     }
 
     // The pixel on the pointer's axis at `fraction` of m from the centre.
-    juce::Colour alongPointer (const juce::Image& image, const RotaryTick::Geometry& geometry, float fraction)
+    juce::Colour alongPointer (const juce::Image& image, const RotaryTickAccess::Geometry& geometry, float fraction)
     {
         const auto p = geometry.centre + juce::Point<float> (std::sin (geometry.angle), -std::cos (geometry.angle))
                                          * (fraction * geometry.size);
@@ -41,7 +41,7 @@ namespace
 
 TEST (RotaryTick, GeometryOfA100By100Dial)
 {
-    const auto geometry = RotaryTick::getGeometry (0, 0, 100, 100, 0.25f, 1.0f, 3.0f);
+    const auto geometry = RotaryTickAccess::geometry (0, 0, 100, 100, 0.25f, 1.0f, 3.0f);
 
     EXPECT_EQ (geometry.size, 100.0f);
     EXPECT_EQ (geometry.centre, juce::Point<float> (50.0f, 50.0f));
@@ -73,12 +73,12 @@ TEST (RotaryTick, GeometryOfA100By100Dial)
 
 TEST (RotaryTick, NonSquareDialUsesTheSmallerSideAndItsOwnCentre)
 {
-    const auto geometry = RotaryTick::getGeometry (0, 0, 100, 60, 0.0f, 0.0f, 1.0f);
+    const auto geometry = RotaryTickAccess::geometry (0, 0, 100, 60, 0.0f, 0.0f, 1.0f);
     EXPECT_EQ (geometry.size, 60.0f);
     EXPECT_EQ (geometry.centre, juce::Point<float> (50.0f, 30.0f));
 
     // The centre is formed from the integer sum, then halved.
-    const auto odd = RotaryTick::getGeometry (3, 4, 10, 11, 0.0f, 0.0f, 1.0f);
+    const auto odd = RotaryTickAccess::geometry (3, 4, 10, 11, 0.0f, 0.0f, 1.0f);
     EXPECT_EQ (odd.centre, juce::Point<float> (6.5f, 7.5f));
 }
 
@@ -98,7 +98,7 @@ TEST (RotaryTick, PointerTurnsClockwiseFromStraightUp)
     {
         // Drawn large, so that the 1/40 m centre line covers whole pixels at any angle.
         const auto image = paintDial (look, 400, 400, c.proportion, degrees (215.0f), degrees (505.0f));
-        const auto geometry = RotaryTick::getGeometry (0, 0, 400, 400, c.proportion, degrees (215.0f), degrees (505.0f));
+        const auto geometry = RotaryTickAccess::geometry (0, 0, 400, 400, c.proportion, degrees (215.0f), degrees (505.0f));
 
         // Half way along the bar the pointer shows its colour, with the white line in its middle.
         const auto tip = geometry.centre + juce::Point<float> (std::sin (geometry.angle), -std::cos (geometry.angle)) * 110.0f;

@@ -1,7 +1,10 @@
-#include "SliderLookAndFeel.h"
+#include "SliderLookAndFeelTestAccess.h"
+#include "GeometryTestSupport.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>
+
+using GeometryTestSupport::expectRect;
 
 namespace
 {
@@ -9,23 +12,15 @@ namespace
     {
         return std::make_unique<SliderLookAndFeel> (BinaryData::Slider_Puck_png, BinaryData::Slider_Puck_pngSize);
     }
-
-    void expectRect (juce::Rectangle<float> actual, float x, float y, float w, float h)
-    {
-        EXPECT_NEAR (actual.getX(), x, 1.0e-4f);
-        EXPECT_NEAR (actual.getY(), y, 1.0e-4f);
-        EXPECT_NEAR (actual.getWidth(), w, 1.0e-4f);
-        EXPECT_NEAR (actual.getHeight(), h, 1.0e-4f);
-    }
 }
 
 TEST (SliderLookAndFeel, DecodesThePuckAtScaleOne)
 {
     auto look = makePuckLook();
     EXPECT_EQ (look->lookAndFeelScale, 1.0f);
-    ASSERT_TRUE (look->puckImage.isValid());
-    EXPECT_EQ (look->puckImage.getWidth(), 20);
-    EXPECT_EQ (look->puckImage.getHeight(), 34);
+    ASSERT_TRUE (SliderLookAndFeelAccess::puckImage (*look).isValid());
+    EXPECT_EQ (SliderLookAndFeelAccess::puckImage (*look).getWidth(), 20);
+    EXPECT_EQ (SliderLookAndFeelAccess::puckImage (*look).getHeight(), 34);
 }
 
 TEST (SliderLookAndFeel, ThumbRadiusFollowsStyleAndScale)
@@ -56,12 +51,12 @@ TEST (SliderLookAndFeel, InvalidPuckHasNoSizeAndNoRadius)
 {
     const char notPng[] = "not a picture";
     SliderLookAndFeel look (notPng, (int) sizeof (notPng));
-    EXPECT_FALSE (look.puckImage.isValid());
+    EXPECT_FALSE (SliderLookAndFeelAccess::puckImage (look).isValid());
 
     juce::Slider slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
     EXPECT_EQ (look.getSliderThumbRadius (slider), 0);
 
-    const auto geometry = look.getGeometry (0, 0, 100, 34, 50.0f, true);
+    const auto geometry = SliderLookAndFeelAccess::geometry (look, 0, 0, 100, 34, 50.0f, true);
     EXPECT_TRUE (geometry.puck.isEmpty());
 
     // Drawing it is harmless: the track alone.
@@ -75,7 +70,7 @@ TEST (SliderLookAndFeel, HorizontalGeometryOfThe164PixelSlider)
     auto look = makePuckLook();
 
     // At scale 1 the slider hands over the area inset by the radius 16 at both ends.
-    const auto g = look->getGeometry (16, 0, 132, 34, 80.0f, true);
+    const auto g = SliderLookAndFeelAccess::geometry (*look, 16, 0, 132, 34, 80.0f, true);
 
     EXPECT_NEAR (g.trackWidth, 2.38f, 1.0e-5f);
     EXPECT_EQ (g.track.getStart(), juce::Point<float> (16.0f, 17.0f));
@@ -84,7 +79,7 @@ TEST (SliderLookAndFeel, HorizontalGeometryOfThe164PixelSlider)
     expectRect (g.puck, 70.0f, 0.0f, 20.0f, 34.0f);
     expectRect (g.innerShadow, 67.6f, 0.0f, 24.8f, 34.0f);
     expectRect (g.outerShadow, 65.2f, 0.0f, 29.6f, 34.0f);
-    EXPECT_EQ (SliderLookAndFeel::shadowCornerSize, 8.0f);
+    EXPECT_EQ (SliderLookAndFeelAccess::shadowCornerSize, 8.0f);
 }
 
 TEST (SliderLookAndFeel, HalfScaleShrinksThePuckButNotTheTrackMinimum)
@@ -92,7 +87,7 @@ TEST (SliderLookAndFeel, HalfScaleShrinksThePuckButNotTheTrackMinimum)
     auto look = makePuckLook();
     look->lookAndFeelScale = 0.5f;
 
-    const auto g = look->getGeometry (8, 0, 66, 17, 40.0f, true);
+    const auto g = SliderLookAndFeelAccess::geometry (*look, 8, 0, 66, 17, 40.0f, true);
     EXPECT_EQ (g.trackWidth, 2.0f);                 // 0.07 x 17 = 1.19 is below the minimum
     expectRect (g.puck, 35.0f, 0.0f, 10.0f, 17.0f);
     expectRect (g.innerShadow, 33.8f, 0.0f, 12.4f, 17.0f);
@@ -101,7 +96,7 @@ TEST (SliderLookAndFeel, HalfScaleShrinksThePuckButNotTheTrackMinimum)
 TEST (SliderLookAndFeel, VerticalGeometryRunsAlongY)
 {
     auto look = makePuckLook();
-    const auto g = look->getGeometry (0, 27, 40, 146, 100.0f, false);
+    const auto g = SliderLookAndFeelAccess::geometry (*look, 0, 27, 40, 146, 100.0f, false);
 
     EXPECT_NEAR (g.trackWidth, 2.8f, 1.0e-5f);
     EXPECT_EQ (g.track.getStart(), juce::Point<float> (20.0f, 173.0f));
@@ -133,7 +128,7 @@ TEST (SliderLookAndFeel, DrawsTrackPuckAndShadowInPlace)
 
     // The puck is centred on the track's middle (82, 17); the track line is black away from it.
     const auto puckCentre = image.getPixelAt (82, 17);
-    const auto puckPixel = look->puckImage.getPixelAt (10, 17);
+    const auto puckPixel = SliderLookAndFeelAccess::puckImage (*look).getPixelAt (10, 17);
     EXPECT_NEAR (puckCentre.getBrightness(), puckPixel.getBrightness(), 0.05f);
 
     EXPECT_LT (image.getPixelAt (30, 17).getBrightness(), 0.05f);

@@ -1,4 +1,4 @@
-#include "SnapSlider.h"
+#include "SnapSliderTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ namespace
 TEST (SnapSlider, StartsWith200StepsPerUnit)
 {
     SnapSlider slider;
-    EXPECT_EQ (slider.snapSteps, 200.0);
+    EXPECT_EQ (SnapSliderAccess::snapSteps (slider), 200.0);
 }
 
 TEST (SnapSlider, RoundsToTheNearestStepWithHalvesGoingUp)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace JuceTestSupport
@@ -19,6 +20,28 @@ namespace JuceTestSupport
     private:
         std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
     };
+
+    // Delivers posted messages for a while: asynchronous updates, change messages, timer ticks.
+    inline void pump (int milliseconds = 40)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    // Delivers posted messages until `done` holds; false if it still does not after the timeout.
+    inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 30000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! done())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+
+        return true;
+    }
 
     // Every bus layout a host may propose, and whether the plug-in takes it.
     inline void expectOnlyMonoAndStereoAccepted (juce::AudioProcessor& processor, bool withDisabledInput = true)

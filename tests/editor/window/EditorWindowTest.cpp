@@ -5,10 +5,7 @@
 #include "ProcessorTestAccess.h"
 #include "SpectralEngineTestAccess.h"
 
-#include "TessarineAudioProcessorEditor.h"
-#include "TessarineAudioProcessor.h"
-
-#include "JuceTestSupport.h"
+#include "EditorTestSupport.h"
 #include "PixelTestSupport.h"
 
 #include <BinaryData.h>
@@ -19,10 +16,7 @@
 
 namespace
 {
-    void pump (int milliseconds)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
+    using EditorTestSupport::pump;
 
     // A mix with something everywhere on the display: steady tones at several stereo positions and
     // frequencies, and a burst of panned noise every 400 ms for onsets.
@@ -234,7 +228,9 @@ namespace
 
     using PixelTestSupport::brightness;
 
-    struct EditorWindowTest  : public ::testing::Test
+    // The editor on the screen, as a host shows it.
+    struct EditorWindowTest  : public ::testing::Test,
+                               public EditorTestSupport::EditorSession
     {
         void SetUp() override
         {
@@ -242,29 +238,18 @@ namespace
                 GTEST_SKIP() << "no X display";
         }
 
-        TessarineAudioProcessorEditor& open()
-        {
-            editor.reset (dynamic_cast<TessarineAudioProcessorEditor*> (processor.createEditorIfNeeded()));
-            editor->launchUrl = [] (const juce::String&) {};
-            editor->setTopLeftPosition (20, 20);
-            editor->addToDesktop (0);
-            editor->setVisible (true);
-            return *editor;
-        }
-
-        void close()
-        {
-            if (editor != nullptr)
-            {
-                processor.editorBeingDeleted (editor.get());
-                editor.reset();
-            }
-        }
-
         void TearDown() override    { close(); }
 
-        TessarineAudioProcessor processor;
-        std::unique_ptr<TessarineAudioProcessorEditor> editor;
+        TessarineAudioProcessorEditor& open()
+        {
+            auto& e = EditorSession::open();
+            e.setTopLeftPosition (20, 20);
+            e.addToDesktop (0);
+            e.setVisible (true);
+            return e;
+        }
+
+        void hover (juce::Component& component)     { editor->mouseEnter (EditorTestSupport::eventFor (component)); }
     };
 }
 
@@ -318,17 +303,14 @@ TEST_F (EditorWindowTest, ShowsBackgroundControlsAndLiveDisplayAtThreeSizes)
     }
 
     // The full-size editor with a value popup and the help overlay, as while hovering a dial with help on.
-    e.helpButton.setToggleState (true, juce::sendNotificationSync);
-    const auto now = juce::Time::getCurrentTime();
-    auto& dial = e.sustainGainDials[1];
-    e.mouseEnter ({ juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                    &dial, &dial, now, {}, now, 0, false });
+    EditorAccess::helpButton (e).setToggleState (true, juce::sendNotificationSync);
+    hover (EditorAccess::sustainGainDials (e)[1]);
     pump (800);
 
     const auto helpShot = grabComponent (e);
     keep (helpShot, "editor_1024x800_help");
-    EXPECT_TRUE (e.valuePopup.isVisible());
-    EXPECT_TRUE (e.displayPanel->helpOverlay.isVisible());
+    EXPECT_TRUE (EditorAccess::valuePopup (e).isVisible());
+    EXPECT_TRUE (EditorAccess::displayPanel (e).helpOverlay.isVisible());
 }
 
 TEST_F (EditorWindowTest, PopupShowsLongValuesWholeInTheSmallestAndTheLargestWindow)
@@ -342,9 +324,9 @@ TEST_F (EditorWindowTest, PopupShowsLongValuesWholeInTheSmallestAndTheLargestWin
 
     const struct { int width, height; juce::Component* control; const char* name; } cases[] =
     {
-        { 512, 400, &e.onsetGainDials[0], "editor_512x400_popup" },
-        { 1024, 800, &e.onsetGainDials[0], "editor_1024x800_popup" },
-        { 1024, 800, &e.sustainGainDials[0], "editor_1024x800_popup_typical" },
+        { 512, 400, &EditorAccess::onsetGainDials (e)[0], "editor_512x400_popup" },
+        { 1024, 800, &EditorAccess::onsetGainDials (e)[0], "editor_1024x800_popup" },
+        { 1024, 800, &EditorAccess::sustainGainDials (e)[0], "editor_1024x800_popup_typical" },
     };
 
     for (const auto& c : cases)
@@ -352,27 +334,25 @@ TEST_F (EditorWindowTest, PopupShowsLongValuesWholeInTheSmallestAndTheLargestWin
         e.setBoundsConstrained (e.getBounds().withSize (c.width, c.height));
         pump (300);
 
-        const auto now = juce::Time::getCurrentTime();
-        e.mouseEnter ({ juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                        c.control, c.control, now, {}, now, 0, false });
+        hover (*c.control);
         pump (300);
-        ASSERT_TRUE (e.valuePopup.isVisible()) << c.name;
+        ASSERT_TRUE (EditorAccess::valuePopup (e).isVisible()) << c.name;
 
         const auto shot = grabComponent (e);
         keep (shot, c.name);
 
         // The white text runs across the popup from one end to the other, unit included.
-        const auto popup = e.valuePopup.getBounds();
+        const auto popup = EditorAccess::valuePopup (e).getBounds();
         const auto text = PixelTestSupport::brightColumns (shot, popup, 0.6f);
 
         if (juce::String (c.name).endsWith ("typical"))
         {
-            EXPECT_EQ (e.valuePopup.getText(), "-37.455 dB");
+            EXPECT_EQ (EditorAccess::valuePopup (e).getText(), "-37.455 dB");
             EXPECT_GT (text.getLength(), popup.getWidth() / 2) << c.name;
         }
         else
         {
-            EXPECT_TRUE (e.valuePopup.getText().endsWith ("e-05 dB")) << e.valuePopup.getText();
+            EXPECT_TRUE (EditorAccess::valuePopup (e).getText().endsWith ("e-05 dB")) << EditorAccess::valuePopup (e).getText();
             EXPECT_GT (text.getLength(), popup.getWidth() * 4 / 5) << c.name;
         }
     }
@@ -389,8 +369,8 @@ TEST_F (EditorWindowTest, ClosingTheEditorClosesAnOpenZoneMenu)
     // A menu closes itself when no component of the process has the focus; without a window manager
     // nobody hands it out, so the selector takes it as a click would.
     e.toFront (true);
-    e.zoneSelector.grabKeyboardFocus();
-    e.zoneSelector.showPopup();
+    EditorAccess::zoneSelector (e).grabKeyboardFocus();
+    EditorAccess::zoneSelector (e).showPopup();
     pump (300);
     ASSERT_GT (desktop.getNumComponents(), windowsBefore);
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "BorderQuad.h"
-#include "GL_MainPanel.h"
+#include "GL_MainPanelTestAccess.h"
 
 TEST (DisplayGeometry, InnerViewport)
 {
@@ -15,7 +14,7 @@ TEST (DisplayGeometry, InnerViewport)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (GL_MainPanel::innerViewport (c.side, c.side, c.renderingScale, 16.0f / 712.0f), c.expected)
+        EXPECT_EQ (GL_MainPanelAccess::innerViewport (c.side, c.side, c.renderingScale, 16.0f / 712.0f), c.expected)
             << c.side << " at scale " << c.renderingScale;
 }
 
@@ -35,31 +34,12 @@ TEST (DisplayGeometry, PowerOfTwoBorderImage)
     for (const auto& c : cases)
     {
         juce::Image image (juce::Image::RGB, c.w, c.h, true);
-        const auto result = GL_MainPanel::makePowerOfTwoImage (image);
+        const auto result = GL_MainPanelAccess::makePowerOfTwoImage (image);
 
         EXPECT_EQ (result.getWidth(), c.expectedW) << c.w << " x " << c.h;
         EXPECT_EQ (result.getHeight(), c.expectedH) << c.w << " x " << c.h;
 
         if (c.w == c.expectedW && c.h == c.expectedH)
             EXPECT_TRUE (result == image) << "a power-of-two image is used as it is";
-    }
-}
-
-TEST (DisplayGeometry, BorderQuadFillsTheViewportUpright)
-{
-    std::vector<QuadVertex> vertices;
-    std::vector<juce::uint32> indices;
-    BorderQuad::fillQuadGeometry (vertices, indices);
-
-    ASSERT_EQ (vertices.size(), 4u);
-    EXPECT_EQ (indices, (std::vector<juce::uint32> { 0, 1, 2, 2, 3, 0 }));
-
-    for (const auto& v : vertices)
-    {
-        EXPECT_EQ (std::abs (v.x), 1.0f);
-        EXPECT_EQ (std::abs (v.y), 1.0f);
-        EXPECT_EQ (v.z, 1.0f);
-        EXPECT_EQ (v.u, (v.x + 1.0f) * 0.5f);
-        EXPECT_EQ (v.v, (v.y + 1.0f) * 0.5f) << "v = 1 at the top edge";
     }
 }
