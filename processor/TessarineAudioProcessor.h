@@ -84,8 +84,8 @@ public:
     // Decibels to linear gain: -100 dB and below is silence.
     static float decibelsToGain (float decibels) noexcept;
 
-    // The engine whose display frames the display's render thread reads, without a lock.
-    const SpectralEngine& getSpectralEngine() const noexcept    { return *engine; }
+    // The engine's display frames, which the display's render thread reads without a lock.
+    const DisplayFrames& getDisplayFrames() const noexcept      { return engine->getDisplayFrames(); }
 
     // Tests reach the processor's own state through this, and only through this.
     struct TestAccess;

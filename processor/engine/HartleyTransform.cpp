@@ -248,19 +248,20 @@ void HartleyTransform::performTransformReference (float* v) const noexcept
 // performTransformReference; only the order in which independent butterflies run changes, and
 // several of them run side by side in vector lanes. Vector and scalar single-precision
 // arithmetic round identically, and the build forbids contracting a multiply and an add, so
-// both forms produce the same bits.
-//
-// The radix-4 stages run butterflies i .. i + 3 of one group together: elements b + i .. are
-// contiguous, and elements b + f - i .. are contiguous in reverse. The index range 1 .. h - 1 is
-// covered by blocks ending at h; the lane for i = h reads and writes only the four positions of
-// the group's middle butterfly (b + h + n f), which is computed separately from values read
-// before the block and stored after it, overwriting the spare lane's results.
+// both forms produce the same bits. The radix-4 stages' lanes are laid out in HartleyLaneStages.h.
 
 #if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
  #define TESSARINE_HARTLEY_SSE2 1
  #include <immintrin.h>
 #else
  #define TESSARINE_HARTLEY_SSE2 0
+#endif
+
+// The wider stages need a compiler that can build single functions for AVX.
+#if TESSARINE_HARTLEY_SSE2 && (defined (__GNUC__) || defined (__clang__))
+ #define TESSARINE_HARTLEY_AVX 1
+#else
+ #define TESSARINE_HARTLEY_AVX 0
 #endif
 
 #if TESSARINE_HARTLEY_SSE2
@@ -339,85 +340,23 @@ namespace
         }
     }
 
-    inline __m128 reverse4 (__m128 x) noexcept
+    // Four butterflies side by side: the lanes of the baseline x86-64 vector.
+    struct Sse2Lanes
     {
-        return _mm_shuffle_ps (x, x, _MM_SHUFFLE (0, 1, 2, 3));
-    }
+        using Vector = __m128;
+        static constexpr int width = 4;
 
-    // The twiddles of four consecutive butterflies, one per lane (the lane past a stage's last
-    // index is zero).
-    struct Twiddles4
-    {
-        __m128 c1, s1, c2, s2, c3, s3;
-
-        explicit Twiddles4 (const float* lanes) noexcept
-            : c1 (_mm_loadu_ps (lanes)),      s1 (_mm_loadu_ps (lanes + 4)),
-              c2 (_mm_loadu_ps (lanes + 8)),  s2 (_mm_loadu_ps (lanes + 12)),
-              c3 (_mm_loadu_ps (lanes + 16)), s3 (_mm_loadu_ps (lanes + 20))
-        {
-        }
+        static Vector load (const float* p) noexcept        { return _mm_loadu_ps (p); }
+        static void store (float* p, Vector x) noexcept     { _mm_storeu_ps (p, x); }
+        static Vector add (Vector a, Vector b) noexcept     { return _mm_add_ps (a, b); }
+        static Vector sub (Vector a, Vector b) noexcept     { return _mm_sub_ps (a, b); }
+        static Vector mul (Vector a, Vector b) noexcept     { return _mm_mul_ps (a, b); }
+        static Vector reverse (Vector x) noexcept           { return _mm_shuffle_ps (x, x, _MM_SHUFFLE (0, 1, 2, 3)); }
     };
 
-    // Butterflies i .. i + 3 of the group at p.
-    inline void butterflies4 (float* p, int f, int i, const Twiddles4& t) noexcept
+    namespace sse2
     {
-        const __m128 a  = _mm_loadu_ps (p + i);
-        const __m128 bb = reverse4 (_mm_loadu_ps (p + f - i - 3));
-        const __m128 c  = _mm_loadu_ps (p + f + i);
-        const __m128 d  = reverse4 (_mm_loadu_ps (p + 2 * f - i - 3));
-        const __m128 e  = _mm_loadu_ps (p + 2 * f + i);
-        const __m128 gg = reverse4 (_mm_loadu_ps (p + 3 * f - i - 3));
-        const __m128 k  = _mm_loadu_ps (p + 3 * f + i);
-        const __m128 m  = reverse4 (_mm_loadu_ps (p + 4 * f - i - 3));
-
-        const __m128 u = _mm_add_ps (_mm_mul_ps (d, t.s2), _mm_mul_ps (c, t.c2));
-        const __m128 n = _mm_sub_ps (_mm_mul_ps (c, t.s2), _mm_mul_ps (d, t.c2));
-        const __m128 P = _mm_sub_ps (_mm_mul_ps (e, t.s1), _mm_mul_ps (gg, t.c1));
-        const __m128 Q = _mm_add_ps (_mm_mul_ps (gg, t.s1), _mm_mul_ps (e, t.c1));
-        const __m128 R = _mm_sub_ps (_mm_mul_ps (k, t.s3), _mm_mul_ps (m, t.c3));
-        const __m128 S = _mm_add_ps (_mm_mul_ps (m, t.s3), _mm_mul_ps (k, t.c3));
-
-        const __m128 aMinusU = _mm_sub_ps (a, u);
-        const __m128 pMinusR = _mm_sub_ps (P, R);
-        const __m128 uPlusA  = _mm_add_ps (u, a);
-        const __m128 sPlusQ  = _mm_add_ps (S, Q);
-        const __m128 bMinusN = _mm_sub_ps (bb, n);
-        const __m128 rPlusP  = _mm_add_ps (R, P);
-        const __m128 nPlusB  = _mm_add_ps (n, bb);
-        const __m128 qMinusS = _mm_sub_ps (Q, S);
-
-        _mm_storeu_ps (p + 3 * f + i, _mm_add_ps (aMinusU, pMinusR));
-        _mm_storeu_ps (p + f + i,     _mm_sub_ps (aMinusU, pMinusR));
-        _mm_storeu_ps (p + 2 * f + i, _mm_sub_ps (uPlusA, sPlusQ));
-        _mm_storeu_ps (p + i,         _mm_add_ps (sPlusQ, uPlusA));
-        _mm_storeu_ps (p + 4 * f - i - 3, reverse4 (_mm_sub_ps (bMinusN, rPlusP)));
-        _mm_storeu_ps (p + 2 * f - i - 3, reverse4 (_mm_add_ps (rPlusP, bMinusN)));
-        _mm_storeu_ps (p + 3 * f - i - 3, reverse4 (_mm_sub_ps (nPlusB, qMinusS)));
-        _mm_storeu_ps (p + f - i - 3,     reverse4 (_mm_add_ps (qMinusS, nPlusB)));
-    }
-
-    // A radix-4 stage with h = f / 2 a multiple of 4.
-    void stageSse2 (float* v, int size, int f, const float* lanes, float s) noexcept
-    {
-        const int g = 4 * f;
-        const int h = f / 2;
-
-        for (int i = 1; i < h - 3; i += 4, lanes += 24)
-        {
-            const Twiddles4 t (lanes);
-
-            for (int b = 0; b < size; b += g)
-                butterflies4 (v + b, f, i, t);
-        }
-
-        const Twiddles4 t (lanes);
-
-        for (int b = 0; b < size; b += g)
-        {
-            const EdgeButterflies edges (v + b, f, h, s);
-            butterflies4 (v + b, f, h - 3, t);
-            edges.store (v + b, f, h);
-        }
+       #include "HartleyLaneStages.h"
     }
 
     // The first pass, four groups at a time in the lanes of transposed vectors.
@@ -487,81 +426,58 @@ namespace
             _mm_storeu_ps (p + 28, o7);
         }
     }
+}
 
-    // The radix-4 stages eight butterflies at a time, for processors with AVX; the same
-    // expressions as butterflies4, eight lanes wide. Neither FMA nor any other contraction is
-    // enabled here, so every lane rounds exactly as the four-lane and the plain forms do.
-    __attribute__ ((target ("avx"))) inline __m256 reverse8 (__m256 x) noexcept
+// The radix-4 stages eight butterflies at a time, for processors with AVX: the same stages as
+// above, compiled for AVX here and only here. Neither FMA nor any other contraction is enabled, so
+// every lane rounds exactly as the four-lane and the plain forms do. Nothing but this region's own
+// functions may be defined inside it: the instruction set would follow them.
+#if TESSARINE_HARTLEY_AVX
+ #if defined (__clang__)
+  #pragma clang attribute push (__attribute__ ((target ("avx"))), apply_to = function)
+ #else
+  #pragma GCC push_options
+  #pragma GCC target ("avx")
+ #endif
+
+namespace
+{
+    struct AvxLanes
     {
-        return _mm256_permute_ps (_mm256_permute2f128_ps (x, x, 1), _MM_SHUFFLE (0, 1, 2, 3));
+        using Vector = __m256;
+        static constexpr int width = 8;
+
+        static Vector load (const float* p) noexcept        { return _mm256_loadu_ps (p); }
+        static void store (float* p, Vector x) noexcept     { _mm256_storeu_ps (p, x); }
+        static Vector add (Vector a, Vector b) noexcept     { return _mm256_add_ps (a, b); }
+        static Vector sub (Vector a, Vector b) noexcept     { return _mm256_sub_ps (a, b); }
+        static Vector mul (Vector a, Vector b) noexcept     { return _mm256_mul_ps (a, b); }
+        static Vector reverse (Vector x) noexcept           { return _mm256_permute_ps (_mm256_permute2f128_ps (x, x, 1), _MM_SHUFFLE (0, 1, 2, 3)); }
+    };
+
+    namespace avx
+    {
+       #include "HartleyLaneStages.h"
     }
 
-    __attribute__ ((target ("avx"))) inline void butterflies8 (float* p, int f, int i, const float* lanes) noexcept
+    void radixFourStageAvx (float* v, int size, int f, const float* lanes, float s) noexcept
     {
-        const __m256 c1 = _mm256_loadu_ps (lanes),      s1 = _mm256_loadu_ps (lanes + 8);
-        const __m256 c2 = _mm256_loadu_ps (lanes + 16), s2 = _mm256_loadu_ps (lanes + 24);
-        const __m256 c3 = _mm256_loadu_ps (lanes + 32), s3 = _mm256_loadu_ps (lanes + 40);
-
-        const __m256 a  = _mm256_loadu_ps (p + i);
-        const __m256 bb = reverse8 (_mm256_loadu_ps (p + f - i - 7));
-        const __m256 c  = _mm256_loadu_ps (p + f + i);
-        const __m256 d  = reverse8 (_mm256_loadu_ps (p + 2 * f - i - 7));
-        const __m256 e  = _mm256_loadu_ps (p + 2 * f + i);
-        const __m256 gg = reverse8 (_mm256_loadu_ps (p + 3 * f - i - 7));
-        const __m256 k  = _mm256_loadu_ps (p + 3 * f + i);
-        const __m256 m  = reverse8 (_mm256_loadu_ps (p + 4 * f - i - 7));
-
-        const __m256 u = _mm256_add_ps (_mm256_mul_ps (d, s2), _mm256_mul_ps (c, c2));
-        const __m256 n = _mm256_sub_ps (_mm256_mul_ps (c, s2), _mm256_mul_ps (d, c2));
-        const __m256 P = _mm256_sub_ps (_mm256_mul_ps (e, s1), _mm256_mul_ps (gg, c1));
-        const __m256 Q = _mm256_add_ps (_mm256_mul_ps (gg, s1), _mm256_mul_ps (e, c1));
-        const __m256 R = _mm256_sub_ps (_mm256_mul_ps (k, s3), _mm256_mul_ps (m, c3));
-        const __m256 S = _mm256_add_ps (_mm256_mul_ps (m, s3), _mm256_mul_ps (k, c3));
-
-        const __m256 aMinusU = _mm256_sub_ps (a, u);
-        const __m256 pMinusR = _mm256_sub_ps (P, R);
-        const __m256 uPlusA  = _mm256_add_ps (u, a);
-        const __m256 sPlusQ  = _mm256_add_ps (S, Q);
-        const __m256 bMinusN = _mm256_sub_ps (bb, n);
-        const __m256 rPlusP  = _mm256_add_ps (R, P);
-        const __m256 nPlusB  = _mm256_add_ps (n, bb);
-        const __m256 qMinusS = _mm256_sub_ps (Q, S);
-
-        _mm256_storeu_ps (p + 3 * f + i, _mm256_add_ps (aMinusU, pMinusR));
-        _mm256_storeu_ps (p + f + i,     _mm256_sub_ps (aMinusU, pMinusR));
-        _mm256_storeu_ps (p + 2 * f + i, _mm256_sub_ps (uPlusA, sPlusQ));
-        _mm256_storeu_ps (p + i,         _mm256_add_ps (sPlusQ, uPlusA));
-        _mm256_storeu_ps (p + 4 * f - i - 7, reverse8 (_mm256_sub_ps (bMinusN, rPlusP)));
-        _mm256_storeu_ps (p + 2 * f - i - 7, reverse8 (_mm256_add_ps (rPlusP, bMinusN)));
-        _mm256_storeu_ps (p + 3 * f - i - 7, reverse8 (_mm256_sub_ps (nPlusB, qMinusS)));
-        _mm256_storeu_ps (p + f - i - 7,     reverse8 (_mm256_add_ps (qMinusS, nPlusB)));
-    }
-
-    // A radix-4 stage with h = f / 2 a multiple of 8; the spare lane works as in stageSse2.
-    __attribute__ ((target ("avx"))) void stageAvx (float* v, int size, int f, const float* lanes, float s) noexcept
-    {
-        const int g = 4 * f;
-        const int h = f / 2;
-
-        for (int i = 1; i < h - 7; i += 8, lanes += 48)
-            for (int b = 0; b < size; b += g)
-                butterflies8 (v + b, f, i, lanes);
-
-        for (int b = 0; b < size; b += g)
-        {
-            const EdgeButterflies edges (v + b, f, h, s);
-            butterflies8 (v + b, f, h - 7, lanes);
-            edges.store (v + b, f, h);
-        }
-
+        avx::radixFourStage<AvxLanes> (v, size, f, lanes, s);
         _mm256_zeroupper();
     }
 }
+
+ #if defined (__clang__)
+  #pragma clang attribute pop
+ #else
+  #pragma GCC pop_options
+ #endif
+#endif
 #endif
 
 bool HartleyTransform::hasAvx() noexcept
 {
-   #if TESSARINE_HARTLEY_SSE2 && (defined (__GNUC__) || defined (__clang__))
+   #if TESSARINE_HARTLEY_AVX
     return __builtin_cpu_supports ("avx");
    #else
     return false;
@@ -599,15 +515,18 @@ void HartleyTransform::performTransformVector (float* v, bool useAvx) const noex
     {
         const int f = 4 * prev;
 
-        if (useAvx && f >= 16)
+       #if TESSARINE_HARTLEY_AVX
+        if (useAvx && f >= 2 * AvxLanes::width)
         {
-            stageAvx (v, size, f, lanes8, sqrt2);
+            radixFourStageAvx (v, size, f, lanes8, sqrt2);
             lanes8 += 6 * f / 2;
             lanes += 6 * f / 2;
         }
-        else if (f >= 8)
+        else
+       #endif
+        if (f >= 2 * Sse2Lanes::width)
         {
-            stageSse2 (v, size, f, lanes, sqrt2);
+            sse2::radixFourStage<Sse2Lanes> (v, size, f, lanes, sqrt2);
             lanes += 6 * f / 2;
         }
         else

@@ -39,18 +39,24 @@ public:
     // Transforms size floats in place. Allocates nothing.
     void performTransform (float* values) const noexcept;
 
+    // Whether this processor runs the eight-lane stages.
+    static bool hasAvx() noexcept;
+
+    // Tests and benchmarks reach the tables and the transform's other forms through this.
+    struct TestAccess;
+
+private:
+    friend struct TestAccess;
+
     // The fast form with its radix-4 stages eight butterflies at a time (AVX) or four (SSE2).
     // performTransform picks the wider one where the processor has it; both give the same bits.
     // useAvx must be false unless hasAvx() is true.
     void performTransformVector (float* values, bool useAvx) const noexcept;
-    static bool hasAvx() noexcept;
 
     // The same transform written plainly, one butterfly at a time, with no vector code.
     // performTransform is restructured for speed but must produce exactly these bits.
     void performTransformReference (float* values) const noexcept;
 
-    //==============================================================================
-    // Set by the constructor only; the engine reads halfSize to reorder spectra.
     TwiddleEntry* table = nullptr;
     SwapPair* swaps = nullptr;
     // The twiddles of the stages with f >= 8 regrouped for four butterflies at a time: per block
@@ -70,6 +76,5 @@ public:
     int oddLog2 = 0;
     float sqrt2 = 1.4142135f;
 
-private:
     JUCE_DECLARE_NON_COPYABLE (HartleyTransform)
 };

@@ -2,64 +2,21 @@
 
 #include <juce_core/juce_core.h>
 
+#include "DisplayFrames.h"
+#include "EngineBuffer.h"
+#include "ZoneMap.h"
+#include "ZoneSettings.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 
 class HartleyTransform;
-class ZoneMap;
 
-// A zone's sound settings in engine units. Written by the parameter dispatch on whatever thread
-// delivers a change, read by the audio thread at its next use: each value is read whole, but a
-// zone's values are not guaranteed to be read as a consistent group.
-struct ZoneSettings
-{
-    std::atomic<float> onsetGain { 0.0f };
-    std::atomic<float> sustainGain { 0.0f };
-    std::atomic<float> onsetLengthFrames { 0.0f };
-    std::atomic<float> rotCos { 0.0f };
-    std::atomic<float> rotSin { 0.0f };
-};
-
-// One frequency bin as the display sees it.
-struct DisplayPoint
-{
-    float pan;
-    float row;
-    float amplitude;
-    int32_t age;
-};
-
-static_assert (sizeof (DisplayPoint) == 16, "the display reads four 32-bit values per record");
-
-// A zero-filled byte block owned by the engine, with a typed view for the processing loops.
-template <typename ElementType>
-struct EngineBuffer
-{
-    juce::MemoryBlock block;
-    ElementType* data = nullptr;
-
-    void allocate (size_t numElements)
-    {
-        data = nullptr;
-        block.setSize (numElements * sizeof (ElementType), true);   // throws std::bad_alloc on failure
-        data = static_cast<ElementType*> (block.getData());
-    }
-
-    void release()
-    {
-        data = nullptr;
-        block.reset();
-    }
-
-    void clear()
-    {
-        if (data != nullptr)
-            block.fillWith (0);
-    }
-};
-
+// The stereo analysis and resynthesis engine: a phase vocoder that runs one spectral frame every
+// hop, keeps or silences each bin by the zone map's cell under it, shapes and rotates what it keeps,
+// and publishes a display frame of every processed frame.
 class SpectralEngine
 {
 public:
@@ -70,10 +27,45 @@ public:
     void setup (float newSampleRate, int newOversampling);
     void releaseBuffers();
 
+    // One stereo sample in, the sample of getFrameLength() + 1 calls earlier out; every hop a frame.
     void processSample (float in0, float in1, float& out0, float& out1);
 
-    // The steps of a processed frame, in their order. Public so that tests and benchmarks can
-    // run and check them one by one; processSample runs them all.
+    // The delay of the engine's output behind its input is this plus one sample.
+    int getFrameLength() const noexcept                 { return frameLen; }
+
+    // A zone's onset-to-sustain cross-fade length from milliseconds to frames at the rate and hop size
+    // of the last setup (44100 Hz before any). A setup on another thread changes both together, so they
+    // are read and the result stored under the engine's lock.
+    void setOnsetLengthMs (int zoneIndex, float milliseconds);
+
+    // The display frames, which the display's render thread reads without a lock.
+    const DisplayFrames& getDisplayFrames() const noexcept   { return displayFrames; }
+
+    // Largest magnitude accepted at the input; far beyond any real signal, small enough that the
+    // squared magnitudes of the transform stay finite.
+    static constexpr float inputLimit = 1.0e6f;
+
+    //==============================================================================
+    // The settings, written by the parameter dispatch on whatever thread delivers a change and read
+    // whole by the frame at their next use.
+    std::atomic<bool> bypassed { false };
+    std::array<ZoneSettings, ZoneMap::numZones> zoneSettings;
+    std::atomic<int> soloZone { -1 };
+    std::atomic<bool> inverted { false };
+    std::atomic<float> averaging { 0.0f };
+
+    // Tests and benchmarks reach the engine's buffers and its steps through this.
+    struct TestAccess;
+
+private:
+    friend struct TestAccess;
+
+    void allocateBuffers();
+    void makeSqrtHann();
+    void runBypassFrame();
+    void runProcessedFrame();
+
+    // The steps of a processed frame, in their order; runProcessedFrame runs them all.
     //
     // The last frame of input, oversampled and windowed, into frameBuffer[ch].
     void oversampleChannel (int ch);
@@ -89,19 +81,6 @@ public:
     void synthesiseChannel (int ch);
     void overlapAddChannel (int ch);
 
-    // The delay of the engine's output behind its input is this plus one sample.
-    int getFrameLength() const noexcept                 { return frameLen; }
-
-    // A zone's onset-to-sustain cross-fade length from milliseconds to frames at the rate and hop size
-    // of the last setup (44100 Hz before any). A setup on another thread changes both together, so they
-    // are read and the result stored under the engine's lock.
-    void setOnsetLengthMs (int zoneIndex, float milliseconds);
-
-    // The frequency-row scale's quick logarithm (exact at powers of two, quadratic between them).
-    static float log2Fast (float x) noexcept;
-
-    static constexpr int numDisplayFrames = 4;
-
     //==============================================================================
     float sampleRate = 0.0f;
     int transformSize = 8192;
@@ -114,19 +93,14 @@ public:
     int halfFrame = 1024;
     float hopSize = 512.0f;
     float accumulateLength = 1536.0f;
-    std::atomic<bool> bypassed { false };
     int oversampling = 4;
     float synthesisScale = 1.0f / 16384.0f;
     float binHz = 0.0f;
     int inIndex = 0;
     int outIndex = 0;
     int hopCounter = 0;
-    std::array<ZoneSettings, 8> zoneSettings;
-    std::atomic<int> soloZone { -1 };
-    std::atomic<bool> inverted { false };
     const ZoneMap& zoneMap;
     juce::CriticalSection engineLock;
-    std::atomic<float> averaging { 0.0f };
 
     EngineBuffer<float> avgMag[2];
     EngineBuffer<float> inRing[2];
@@ -147,48 +121,24 @@ public:
     EngineBuffer<float> sumRatio;
     EngineBuffer<int32_t> onsetCounter;
     EngineBuffer<const ZoneSettings*> binZone;
-    // Each bin's zone as an index 0..7 (8 for none), beside binZone for the resynthesis's
-    // four-bin loop.
+    // Each bin's zone as an index 0 .. numZones - 1 (numZones for none), beside binZone for the
+    // resynthesis's four-bin loop.
     EngineBuffer<int32_t> binZoneIndex;
 
     std::unique_ptr<HartleyTransform> transform;
 
     // The display's render thread reads these without a lock, so they live as long as the engine:
     // setup only zeroes them and never frees or moves them.
-    std::array<DisplayPoint*, numDisplayFrames> displayFrames {};
-    std::atomic<int> displayWriteIndex { 0 };
+    DisplayFrames displayFrames;
 
     float epsilon = 1.0e-20f;
     int channelCount = 2;
-
-    // Largest magnitude accepted at the input; far beyond any real signal, small enough that the
-    // squared magnitudes of the transform stay finite.
-    static constexpr float inputLimit = 1.0e6f;
-
-private:
-    void allocateBuffers();
-    void makeSqrtHann();
-    void runBypassFrame();
-    void runProcessedFrame();
-    void rotateBin (int j, float c, float s) noexcept;
 
     // Scratch for the oversampling: the input ring unrolled from the oldest neighbour on, and the
     // window regrouped by sub-point (all points l of every element, then l + 1, ...). Built in
     // setup, so the frame needs neither index masks nor strided window reads.
     EngineBuffer<float> unrolledInput;
     EngineBuffer<float> windowBySubPoint;
-
-    // The zones' gains as the current frame read them, and neutral gains for bins without a zone.
-    struct FrameGains
-    {
-        float onsetGain = 1.0f;
-        float sustainGain = 1.0f;
-        float onsetLengthFrames = 1.0f;
-    };
-
-    std::array<FrameGains, 9> zoneGains {};
-
-    std::array<EngineBuffer<DisplayPoint>, numDisplayFrames> displayFrameStorage;
 
     // False from the start of a setup until it has built every buffer: a setup that threw part-way
     // leaves the engine silent instead of running frames on missing buffers.

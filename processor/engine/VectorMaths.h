@@ -14,6 +14,12 @@
 
 namespace VectorMaths
 {
+    inline __m128 load (const float* p) noexcept            { return _mm_loadu_ps (p); }
+    inline void store (float* p, __m128 v) noexcept         { _mm_storeu_ps (p, v); }
+    inline __m128i loadInts (const int32_t* p) noexcept     { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p)); }
+    inline void storeInts (int32_t* p, __m128i v) noexcept  { _mm_storeu_si128 (reinterpret_cast<__m128i*> (p), v); }
+    inline __m128 splat (float x) noexcept                  { return _mm_set1_ps (x); }
+
     // mask ? a : b, lane by lane; mask lanes are all ones or all zeros.
     inline __m128 select (__m128 mask, __m128 a, __m128 b) noexcept
     {

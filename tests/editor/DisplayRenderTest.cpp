@@ -6,6 +6,7 @@
 #include "GL_MainPanelTestAccess.h"
 #include "JuceTestSupport.h"
 #include "TestHelpers.h"
+#include "SpectralEngineTestAccess.h"
 #include "XTestSupport.h"
 
 #include <BinaryData.h>
@@ -93,10 +94,7 @@ namespace
 
     void publish (SpectralEngine& engine, int frameIndex, const std::vector<DisplayPoint>& points)
     {
-        auto* frame = engine.displayFrames[(size_t) frameIndex];
-        std::fill (frame, frame + engine.binCount, DisplayPoint { 0.0f, 0.0f, 0.0f, 0 });
-        std::copy (points.begin(), points.end(), frame);
-        engine.displayWriteIndex.store ((frameIndex + 1) & 3, std::memory_order_release);
+        DisplayFramesAccess::publish (EngineAccess::displayFrames (engine), frameIndex, points);
     }
 
     // Where a point of the given pan and row lands on a 712-pixel panel at rendering scale 1, in
@@ -170,7 +168,7 @@ namespace
 TEST_F (DisplayRender, BorderIsUprightAndNothingIsDrawnBeforeTheFirstFrame)
 {
     // After the engine's setup frame 3 is read: all zero, so only the border shows.
-    ASSERT_EQ (ProcessorAccess::engine (processor).displayWriteIndex.load(), 0);
+    ASSERT_EQ (DisplayFramesAccess::writeIndex (processor.getDisplayFrames()), 0);
 
     auto panel = makePanel();
     const auto image = render (*panel);

@@ -2,6 +2,7 @@
 
 #include "PointBuffer.h"
 #include "TestHelpers.h"
+#include "SpectralEngineTestAccess.h"
 
 #include <cmath>
 #include <vector>
@@ -134,38 +135,42 @@ TEST (PointVertices, KeepsBinOrderAndReusesStorage)
 TEST (DisplayFrames, ReadsTheFrameBehindTheWriteIndex)
 {
     TessarineAudioProcessor p;
-    auto& engine = ProcessorAccess::engine (p);
+    auto& frames = EngineAccess::displayFrames (ProcessorAccess::engine (p));
 
     // After setup nothing is published yet: frame 3 is read, and it is all zero.
-    EXPECT_EQ (engine.displayWriteIndex.load(), 0);
-    EXPECT_EQ (PointBuffer::newestFrameIndex (engine), 3);
+    EXPECT_EQ (DisplayFramesAccess::writeIndex (frames), 0);
+    EXPECT_EQ (DisplayFrames::ScopedRead (p.getDisplayFrames()).getFrameIndex(), 3);
 
     std::vector<PointVertex> out;
-    PointBuffer::fillVertices (out, engine.displayFrames[3], engine.binCount, 2.0f, PointBuffer::defaultAgeColours());
+    {
+        const DisplayFrames::ScopedRead newest (p.getDisplayFrames());
+        ASSERT_EQ (newest.data(), DisplayFramesAccess::frame (frames, 3));
+        PointBuffer::fillVertices (out, newest.data(), newest.size(), 2.0f, PointBuffer::defaultAgeColours());
+    }
     EXPECT_TRUE (out.empty());
 
     for (int written = 1; written <= 4; ++written)
     {
-        engine.displayWriteIndex.store (written & 3, std::memory_order_release);
-        EXPECT_EQ (PointBuffer::newestFrameIndex (engine), written - 1);
+        DisplayFramesAccess::setWriteIndex (frames, written & 3);
+        EXPECT_EQ (DisplayFrames::ScopedRead (p.getDisplayFrames()).getFrameIndex(), written - 1);
     }
 }
 
 TEST (DisplayFrames, FramesLiveAsLongAsTheEngine)
 {
     TessarineAudioProcessor p;
-    auto& engine = ProcessorAccess::engine (p);
-    const auto framesBefore = engine.displayFrames;
+    auto& frames = EngineAccess::displayFrames (ProcessorAccess::engine (p));
+    const auto framesBefore = DisplayFramesAccess::storage (frames);
 
-    engine.displayFrames[1][7] = { 0.5f, 300.0f, 100.0f, 2 };
-    engine.displayWriteIndex.store (2, std::memory_order_release);
+    DisplayFramesAccess::frame (frames, 1)[7] = { 0.5f, 300.0f, 100.0f, 2 };
+    DisplayFramesAccess::setWriteIndex (frames, 2);
 
     p.prepareToPlay (96000.0, 512);
     p.releaseResources();
     p.prepareToPlay (44100.0, 256);
 
     // Setup zeroes the frames in place and starts the ring again; the reader's pointers stay valid.
-    EXPECT_EQ (engine.displayFrames, framesBefore);
-    EXPECT_EQ (engine.displayFrames[1][7].amplitude, 0.0f);
-    EXPECT_EQ (PointBuffer::newestFrameIndex (engine), 3);
+    EXPECT_EQ (DisplayFramesAccess::storage (frames), framesBefore);
+    EXPECT_EQ (DisplayFramesAccess::frame (frames, 1)[7].amplitude, 0.0f);
+    EXPECT_EQ (DisplayFrames::ScopedRead (p.getDisplayFrames()).getFrameIndex(), 3);
 }

@@ -2,6 +2,7 @@
 
 #include "ProcessorFixture.h"
 #include "ParameterIds.h"
+#include "SpectralEngineTestAccess.h"
 #include "TessarineAudioProcessorEditor.h"
 
 #include <cmath>
@@ -119,7 +120,7 @@ TEST_F (DispatchFixture, OnsetLengthsBecomeFramesForTheRate)
         p.prepareToPlay (c.rate, 512);
         set ("parZ4OnsetLength", c.ms);
         EXPECT_EQ (zone (3).onsetLengthFrames.load(), c.frames) << c.rate;
-        EXPECT_EQ (zone (2).onsetLengthFrames.load(), ((200.0f * 0.001f) * (float) c.rate) / e.hopSize)
+        EXPECT_EQ (zone (2).onsetLengthFrames.load(), ((200.0f * 0.001f) * (float) c.rate) / EngineAccess::hopSize (e))
             << "a prepare recomputes all zones; a change only its own";
     }
 

@@ -2,6 +2,7 @@
 
 #include "JuceTestSupport.h"
 #include "TestHelpers.h"
+#include "SpectralEngineTestAccess.h"
 
 using namespace TestHelpers;
 
@@ -96,7 +97,7 @@ TEST (Processor, LatencyFollowsTheRateAndIsReportedOnlyWhenItChanges)
 
         p.prepareToPlay (rate, 512);
         EXPECT_EQ (p.getLatencySamples(), latency) << rate;
-        EXPECT_EQ (ProcessorAccess::engine (p).oversampling, latency == 2049 ? 4 : 2);
+        EXPECT_EQ (EngineAccess::oversampling (ProcessorAccess::engine (p)), latency == 2049 ? 4 : 2);
         EXPECT_EQ (listener.changes, 1);
 
         p.prepareToPlay (rate, 64);
@@ -119,7 +120,7 @@ TEST (Processor, BypassParameterDelaysTheInputByFrameLenPlusOne)
         p.prepareToPlay (rate, 256);
         setNormalised (p, "parBypass", 1.0f);
 
-        const int frameLen = ProcessorAccess::engine (p).frameLen;
+        const int frameLen = ProcessorAccess::engine (p).getFrameLength();
         auto buffer = impulseBuffer (2, 3 * frameLen, 100);
         processInBlocks (p, buffer, 333);
 
@@ -149,7 +150,7 @@ TEST (Processor, ImpulseComesOutExactlyTheReportedLatencyLate)
             setNormalised (p, "parInvert", 1.0f);
             setNormalised (p, "parNumZones", 0.0f);
 
-            const int frameLen = ProcessorAccess::engine (p).frameLen;
+            const int frameLen = ProcessorAccess::engine (p).getFrameLength();
             const int position = 3 * frameLen + 100;
             auto buffer = impulseBuffer (2, position + 2 * frameLen, position);
             processInBlocks (p, buffer, 256, hostBypass);
@@ -197,9 +198,9 @@ TEST (Processor, MonoFeedsBothEngineInputsAndKeepsTheSecondOutput)
     last.setSample (0, 2, 0.125f);
     juce::MidiBuffer midi;
     p.processBlock (last, midi);
-    const auto& e = ProcessorAccess::engine (p);
-    EXPECT_EQ (e.inRing[0].data[e.inIndex], 0.125f);
-    EXPECT_EQ (e.inRing[1].data[e.inIndex], 0.125f);
+    auto& e = ProcessorAccess::engine (p);
+    EXPECT_EQ (EngineAccess::inRing (e, 0)[EngineAccess::inIndex (e)], 0.125f);
+    EXPECT_EQ (EngineAccess::inRing (e, 1)[EngineAccess::inIndex (e)], 0.125f);
 }
 
 TEST (Processor, FewerChannelsThanTheBusAreProcessedWithoutOverrun)

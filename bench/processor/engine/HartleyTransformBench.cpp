@@ -1,15 +1,16 @@
-#include "HartleyTransform.h"
+#include "HartleyTransformTestAccess.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
 // Each iteration restores the same input before transforming it (a transform of a transform
 // grows by N and overflows after a few rounds). The copy costs the same in every benchmark;
-// BM_RestoreInput8192 shows it on its own.
+// restoreInputOnly shows it on its own.
 
 namespace
 {
@@ -34,65 +35,58 @@ namespace
 
         float* data;
     };
-}
 
-static void BM_RestoreInput8192 (benchmark::State& state)
-{
-    const auto input = benchInput();
-    FftwBuffer buffer;
-
-    for (auto _ : state)
+    // One transform of the same input per iteration. makeTransform builds, for the buffer it will
+    // work in, the call that transforms it.
+    template <typename MakeTransform>
+    void timeTransform (benchmark::State& state, MakeTransform makeTransform, bool needsAvx = false)
     {
-        std::memcpy (buffer.data, input.data(), sizeof (float) * benchSize);
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK (BM_RestoreInput8192);
+        if (needsAvx && ! HartleyTransform::hasAvx())
+        {
+            state.SkipWithError ("this processor has no AVX");
+            return;
+        }
 
-static void BM_HartleyTransform8192 (benchmark::State& state)
-{
-    const HartleyTransform transform (benchSize);
-    const auto input = benchInput();
-    FftwBuffer buffer;
+        const auto input = benchInput();
+        FftwBuffer buffer;
+        const auto transform = makeTransform (buffer.data);
 
-    for (auto _ : state)
-    {
-        std::memcpy (buffer.data, input.data(), sizeof (float) * benchSize);
-        transform.performTransform (buffer.data);
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK (BM_HartleyTransform8192);
-
-static void BM_HartleyTransformPlain8192 (benchmark::State& state)
-{
-    const HartleyTransform transform (benchSize);
-    const auto input = benchInput();
-    FftwBuffer buffer;
-
-    for (auto _ : state)
-    {
-        std::memcpy (buffer.data, input.data(), sizeof (float) * benchSize);
-        transform.performTransformReference (buffer.data);
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK (BM_HartleyTransformPlain8192);
-
-// The same transform from FFTW, planned by measurement, in place, single precision.
-static void BM_FftwDht8192 (benchmark::State& state)
-{
-    const auto input = benchInput();
-    FftwBuffer buffer;
-    auto plan = fftwf_plan_r2r_1d (benchSize, buffer.data, buffer.data, FFTW_DHT, FFTW_MEASURE);
-
-    for (auto _ : state)
-    {
-        std::memcpy (buffer.data, input.data(), sizeof (float) * benchSize);
-        fftwf_execute (plan);
-        benchmark::ClobberMemory();
+        for (auto _ : state)
+        {
+            std::memcpy (buffer.data, input.data(), sizeof (float) * benchSize);
+            transform (buffer.data);
+            benchmark::ClobberMemory();
+        }
     }
 
-    fftwf_destroy_plan (plan);
+    // A form of this plug-in's transform: run (transform, values).
+    template <typename Run>
+    auto hartley (Run run)
+    {
+        return [run] (float*)
+        {
+            return [run, transform = std::make_shared<const HartleyTransform> (benchSize)] (float* values) { run (*transform, values); };
+        };
+    }
+
+    // The same transform from FFTW, planned by measurement, in place, single precision.
+    auto fftwDht()
+    {
+        return [] (float* data)
+        {
+            const std::shared_ptr<fftwf_plan_s> plan (fftwf_plan_r2r_1d (benchSize, data, data, FFTW_DHT, FFTW_MEASURE),
+                                                      fftwf_destroy_plan);
+            return [plan] (float*) { fftwf_execute (plan.get()); };
+        };
+    }
 }
-BENCHMARK (BM_FftwDht8192);
+
+BENCHMARK_CAPTURE (timeTransform, restoreInputOnly, [] (float*) { return [] (float*) {}; });
+BENCHMARK_CAPTURE (timeTransform, hartley, hartley ([] (const HartleyTransform& t, float* v) { t.performTransform (v); }));
+BENCHMARK_CAPTURE (timeTransform, hartleyPlain,
+                   hartley ([] (const HartleyTransform& t, float* v) { TransformAccess::performTransformReference (t, v); }));
+BENCHMARK_CAPTURE (timeTransform, hartleyFourLanes,
+                   hartley ([] (const HartleyTransform& t, float* v) { TransformAccess::performTransformVector (t, v, false); }));
+BENCHMARK_CAPTURE (timeTransform, hartleyEightLanes,
+                   hartley ([] (const HartleyTransform& t, float* v) { TransformAccess::performTransformVector (t, v, true); }), true);
+BENCHMARK_CAPTURE (timeTransform, fftwDht, fftwDht());

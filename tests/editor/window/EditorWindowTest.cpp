@@ -3,6 +3,7 @@
 
 #include "XScreen.h"
 #include "ProcessorTestAccess.h"
+#include "SpectralEngineTestAccess.h"
 
 #include "EditorTestSupport.h"
 #include "PixelTestSupport.h"
@@ -94,13 +95,13 @@ namespace
             while (running)
             {
                 signal.fill (buffer, 44100.0);
-                const auto indexBefore = engine.displayWriteIndex.load();
+                const auto indexBefore = DisplayFramesAccess::writeIndex (processor.getDisplayFrames());
                 {
                     const juce::ScopedLock sl (processor.getCallbackLock());
                     processor.processBlock (buffer, midi);
                 }
 
-                enginePublishes = enginePublishes || engine.displayWriteIndex.load() != indexBefore;
+                enginePublishes = enginePublishes || DisplayFramesAccess::writeIndex (processor.getDisplayFrames()) != indexBefore;
 
                 // An engine without its analysis stage publishes nothing; then the display is fed the
                 // points the test signal would give, so that the window still shows a live display.
@@ -117,9 +118,9 @@ namespace
 
         void publishStandInFrame (SpectralEngine& engine, int block)
         {
-            const auto index = engine.displayWriteIndex.load();
-            auto* frame = engine.displayFrames[(size_t) index];
-            const auto count = engine.binCount;
+            auto& frames = EngineAccess::displayFrames (engine);
+            auto* frame = frames.beginFrame();
+            const auto count = DisplayFrames::recordsPerFrame;
             int n = 0;
 
             const auto add = [&] (float pan, float row, float amplitude, int age)
@@ -153,7 +154,7 @@ namespace
             while (n < count)
                 frame[n++] = { 0.0f, 0.0f, 0.0f, 0 };
 
-            engine.displayWriteIndex.store ((index + 1) & 3, std::memory_order_release);
+            frames.publishFrame();
         }
 
         static constexpr int blockSize = 512;

@@ -1,4 +1,4 @@
-#include "HartleyTransform.h"
+#include "HartleyTransformTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -134,15 +134,15 @@ TEST (HartleyTransform, TablesFor8192Points)
 {
     HartleyTransform transform (8192);
 
-    EXPECT_EQ (transform.size, 8192);
-    EXPECT_EQ (transform.halfSize, 4096);
-    EXPECT_EQ (transform.oddLog2, 1);
-    EXPECT_EQ (transform.sqrt2, 1.4142135f);
+    EXPECT_EQ (TransformAccess::size (transform), 8192);
+    EXPECT_EQ (TransformAccess::halfSize (transform), 4096);
+    EXPECT_EQ (TransformAccess::oddLog2 (transform), 1);
+    EXPECT_EQ (TransformAccess::sqrt2 (transform), 1.4142135f);
 
     // Stages f = 8, 32, 128, 512, 2048, each with f / 2 - 1 twiddles: 1359 filled,
     // room for sum (f / 2 + 1) + 2 = 1371.
-    EXPECT_EQ (transform.tableBlock.getSize(), 1371 * sizeof (TwiddleEntry));
-    EXPECT_EQ (transform.table, transform.tableBlock.getData());
+    EXPECT_EQ (TransformAccess::tableBlock (transform).getSize(), 1371 * sizeof (TwiddleEntry));
+    EXPECT_EQ (TransformAccess::table (transform), TransformAccess::tableBlock (transform).getData());
 
     int filled = 0;
 
@@ -152,7 +152,7 @@ TEST (HartleyTransform, TablesFor8192Points)
 
         for (int i = 1; i < h; ++i, ++filled)
         {
-            const auto& entry = transform.table[filled];
+            const auto& entry = TransformAccess::table (transform)[filled];
             const double t = 2.0 * juce::MathConstants<double>::pi * i / (4.0 * f);
 
             ASSERT_NEAR (entry.c1, std::cos (t), 1.0e-6) << "stage " << f << " i " << i;
@@ -168,9 +168,9 @@ TEST (HartleyTransform, TablesFor8192Points)
 
     // Every index that differs from its 13-bit reversal appears once, as (larger, smaller),
     // in increasing order of the larger.
-    EXPECT_EQ (transform.swapCount, 4032);
-    EXPECT_EQ (transform.swapBlock.getSize(), (8192 + 2) * sizeof (SwapPair));
-    EXPECT_EQ (transform.swaps, transform.swapBlock.getData());
+    EXPECT_EQ (TransformAccess::swapCount (transform), 4032);
+    EXPECT_EQ (TransformAccess::swapBlock (transform).getSize(), (8192 + 2) * sizeof (SwapPair));
+    EXPECT_EQ (TransformAccess::swaps (transform), TransformAccess::swapBlock (transform).getData());
 
     int next = 0;
 
@@ -180,25 +180,25 @@ TEST (HartleyTransform, TablesFor8192Points)
 
         if (j < i)
         {
-            ASSERT_LT (next, transform.swapCount);
-            EXPECT_EQ (transform.swaps[next].i, (int16_t) i);
-            EXPECT_EQ (transform.swaps[next].j, (int16_t) j);
+            ASSERT_LT (next, TransformAccess::swapCount (transform));
+            EXPECT_EQ (TransformAccess::swaps (transform)[next].i, (int16_t) i);
+            EXPECT_EQ (TransformAccess::swaps (transform)[next].j, (int16_t) j);
             ++next;
         }
     }
 
-    EXPECT_EQ (next, transform.swapCount);
+    EXPECT_EQ (next, TransformAccess::swapCount (transform));
 }
 
 TEST (HartleyTransform, EvenLog2SizeHasNoOddPass)
 {
     HartleyTransform transform (4096);
 
-    EXPECT_EQ (transform.oddLog2, 0);
-    EXPECT_EQ (transform.halfSize, 2048);
-    EXPECT_EQ (transform.swapCount, (4096 - 64) / 2);
+    EXPECT_EQ (TransformAccess::oddLog2 (transform), 0);
+    EXPECT_EQ (TransformAccess::halfSize (transform), 2048);
+    EXPECT_EQ (TransformAccess::swapCount (transform), (4096 - 64) / 2);
     // Stages f = 4, 16, 64, 256, 1024.
-    EXPECT_EQ (transform.tableBlock.getSize(), (3 + 9 + 33 + 129 + 513 + 2) * sizeof (TwiddleEntry));
+    EXPECT_EQ (TransformAccess::tableBlock (transform).getSize(), (3 + 9 + 33 + 129 + 513 + 2) * sizeof (TwiddleEntry));
 }
 
 TEST (HartleyTransform, RejectsUnsupportedSizes)
@@ -228,7 +228,7 @@ TEST (HartleyTransform, FastFormIsBitIdenticalToPlainForm)
 
             auto plain = fast;
             transform.performTransform (fast.data());
-            transform.performTransformReference (plain.data());
+            TransformAccess::performTransformReference (transform, plain.data());
 
             ASSERT_EQ (std::memcmp (fast.data(), plain.data(), fast.size() * sizeof (float)), 0)
                 << "size " << size << " seed " << seed;
@@ -246,7 +246,7 @@ TEST (HartleyTransform, FastFormIsBitIdenticalOnUnalignedBuffers)
         auto source = randomSignal (8192 + 8, (unsigned) offset + 17u);
         auto plain = source;
         transform.performTransform (source.data() + offset);
-        transform.performTransformReference (plain.data() + offset);
+        TransformAccess::performTransformReference (transform, plain.data() + offset);
 
         ASSERT_EQ (std::memcmp (source.data(), plain.data(), source.size() * sizeof (float)), 0)
             << "offset " << offset;
@@ -274,15 +274,15 @@ TEST (HartleyTransform, FourAndEightLaneStagesAreBitIdenticalToPlainForm)
 
             auto fourLanes = plain;
             auto eightLanes = plain;
-            transform.performTransformReference (plain.data());
-            transform.performTransformVector (fourLanes.data(), false);
+            TransformAccess::performTransformReference (transform, plain.data());
+            TransformAccess::performTransformVector (transform, fourLanes.data(), false);
 
             ASSERT_EQ (std::memcmp (fourLanes.data(), plain.data(), plain.size() * sizeof (float)), 0)
                 << "four lanes, size " << size << " seed " << seed;
 
             if (avx)
             {
-                transform.performTransformVector (eightLanes.data(), true);
+                TransformAccess::performTransformVector (transform, eightLanes.data(), true);
 
                 ASSERT_EQ (std::memcmp (eightLanes.data(), plain.data(), plain.size() * sizeof (float)), 0)
                     << "eight lanes, size " << size << " seed " << seed;
