@@ -195,14 +195,19 @@ void ZonePainter::drawPitchLabel (juce::Graphics& g, const juce::String& text, j
     glyphs.addCurtailedLineOfText (getLabelFont(), text, 0.0f, 0.0f, box.getWidth(), true);
     glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), box.getX(), box.getY(), box.getWidth(), box.getHeight(), justification);
 
-    juce::Path outline;
-    glyphs.createPath (outline);
-
+    // A dark rim: the glyphs drawn dark around their own place, then light on top. The glyphs come from
+    // the typeface's cache, so this costs far less than stroking their outlines.
+    const float r = 0.5f * labelOutlineThickness();
     g.setColour (labelOutlineColour);
-    g.strokePath (outline, juce::PathStrokeType (labelOutlineThickness(), juce::PathStrokeType::curved,
-                                                 juce::PathStrokeType::rounded));
+
+    for (int k = 0; k < 8; ++k)
+    {
+        const float angle = juce::MathConstants<float>::twoPi * (float) k / 8.0f;
+        glyphs.draw (g, juce::AffineTransform::translation (r * std::cos (angle), r * std::sin (angle)));
+    }
+
     g.setColour (labelColour);
-    g.fillPath (outline);
+    glyphs.draw (g);
 }
 
 float ZonePainter::labelOutlineThickness() const noexcept

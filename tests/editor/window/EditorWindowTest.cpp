@@ -66,11 +66,16 @@ namespace
         juce::Random random { 11 };
     };
 
-    // Runs blocks of the test signal through the processor in real time, as a host's audio thread does.
+    // Runs blocks of the test signal through the processor in real time, as a host's audio thread does;
+    // with automation, the host also moves parameters on that thread before each block, as the framework's
+    // VST3 wrapper delivers them: every parameter in turn, a few a block.
     class AudioThread
     {
     public:
-        explicit AudioThread (TessarineAudioProcessor& p)  : processor (p)
+        enum class Automation { none, everyParameter };
+
+        explicit AudioThread (TessarineAudioProcessor& p, Automation a = Automation::none)
+            : automation (a), processor (p)
         {
             processor.prepareToPlay (44100.0, blockSize);
             thread = std::thread ([this] { run(); });
@@ -95,6 +100,10 @@ namespace
             while (running)
             {
                 signal.fill (buffer, 44100.0);
+
+                if (automation == Automation::everyParameter)
+                    automateParameters();
+
                 const auto indexBefore = DisplayFramesAccess::writeIndex (processor.getDisplayFrames());
                 {
                     const juce::ScopedLock sl (processor.getCallbackLock());
@@ -114,6 +123,21 @@ namespace
                 if (wait > 0.0)
                     juce::Thread::sleep ((int) wait);
             }
+        }
+
+        void automateParameters()
+        {
+            const auto& parameters = processor.getParameters();
+
+            for (int k = 0; k < 4; ++k)
+            {
+                auto* parameter = parameters[nextParameter++ % parameters.size()];
+                const auto value = random.nextFloat();
+                parameter->setValue (value);
+                parameter->sendValueChangedMessageToListeners (value);
+            }
+
+            blocksAutomated = blocksAutomated + 1;
         }
 
         void publishStandInFrame (SpectralEngine& engine, int block)
@@ -158,12 +182,17 @@ namespace
         }
 
         static constexpr int blockSize = 512;
+        const Automation automation;
+        int nextParameter = 0;
         bool enginePublishes = false;
         juce::Random random { 3 };
         TessarineAudioProcessor& processor;
         TestSignal signal;
         std::atomic<bool> running { true };
         std::thread thread;
+
+    public:
+        std::atomic<int> blocksAutomated { 0 };
     };
 
     void setUpThreeZones (TessarineAudioProcessor& p)
@@ -400,6 +429,82 @@ TEST_F (EditorWindowTest, OpensAndClosesAHundredTimesWhileAudioRuns)
     }
 
     SUCCEED();
+}
+
+// Every thread that meets the plug-in at once: the audio thread under automation of every parameter, a host
+// thread restoring saved states, the message thread opening and closing the editor, and the editor's render
+// thread drawing what the engine publishes. Run by the ThreadSanitizer build too.
+TEST_F (EditorWindowTest, HoldsWhileAutomationRestoresAndTheEditorComeAndGo)
+{
+    setUpThreeZones (processor);
+    processor.setParameterValue ("parZ1Lock", 1.0f);
+
+    juce::MemoryBlock states[2];
+
+    for (int s = 0; s < 2; ++s)
+    {
+        TessarineAudioProcessor source;
+        juce::Random random (s + 5);
+
+        for (auto* parameter : source.getParameters())
+            parameter->setValueNotifyingHost (random.nextFloat());
+
+        source.getStateInformation (states[s]);
+    }
+
+    std::atomic<bool> restoring { true };
+    std::atomic<int> restores { 0 };
+
+    {
+        AudioThread audio (processor, AudioThread::Automation::everyParameter);
+
+        std::thread host ([&]
+        {
+            while (restoring)
+            {
+                const auto& state = states[restores % 2];
+                processor.setStateInformation (state.getData(), (int) state.getSize());
+                restores = restores + 1;
+                juce::Thread::sleep (40);
+            }
+        });
+
+        for (int i = 0; i < 12; ++i)
+        {
+            auto& e = open();
+            pump (i % 4 == 0 ? 250 : 60);
+
+            // The user's own hand meanwhile: a locked gain dial and a zone corner.
+            processor.setParameterValue ("parZ1OnsetGain", -3.0f - (float) i);
+            processor.setParameterValue ("parZ1brX", 0.6f + 0.01f * (float) i);
+            e.setBoundsConstrained (e.getBounds().withSize (512 + 20 * i, 400));
+            pump (20);
+            close();
+            pump (20);
+        }
+
+        restoring = false;
+        host.join();
+
+        EXPECT_GT (audio.blocksAutomated.load(), 50);
+    }
+
+    EXPECT_GT (restores.load(), 5);
+
+    // The plug-in still plays: a block of the test signal comes out finite.
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    TestSignal signal;
+
+    for (int b = 0; b < 40; ++b)
+    {
+        signal.fill (buffer, 44100.0);
+        processor.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+    }
 }
 
 int main (int argc, char** argv)
