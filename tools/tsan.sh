@@ -18,5 +18,12 @@ cmake --build build-tsan --parallel "$jobs" --target TessarineTests TessarineEng
 
 export TSAN_OPTIONS="suppressions=$PWD/tools/tsan.supp halt_on_error=1 second_deadlock_stack=1 history_size=4"
 
+# The suites in which threads meet: the display frames between the engine and the render thread, zone
+# edits and restores from other threads while audio runs, the OpenGL display, the editor with audio
+# running, the Lock rule under automation from another thread, the real windows and the stress test of
+# every thread at once. The hundred open-and-close cycles are the leak check's; the stress test covers
+# what they do here.
+threaded='^(Engine\.DisplayFrames|DispatchFixture|ZoneGeometryFixture|RestoreWithEditor|DisplayRender|EditorTest|LockCouplingTest|Window)\.'
+
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -R "${TSAN_TESTS:-.}" -E "^(Vst2|HostCheck|Layers)\."
+    ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -R "${TSAN_TESTS:-$threaded}" -E "HundredTimes"

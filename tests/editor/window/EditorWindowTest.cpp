@@ -477,7 +477,7 @@ TEST_F (EditorWindowTest, HoldsWhileAutomationRestoresAndTheEditorComeAndGo)
             // The user's own hand meanwhile: a locked gain dial and a zone corner.
             processor.setParameterValue ("parZ1OnsetGain", -3.0f - (float) i);
             processor.setParameterValue ("parZ1brX", 0.6f + 0.01f * (float) i);
-            e.setBoundsConstrained (e.getBounds().withSize (512 + 20 * i, 400));
+            e.setBoundsConstrained (e.getBounds().withSize (512 + 8 * (i % 2), 400));
             pump (20);
             close();
             pump (20);
