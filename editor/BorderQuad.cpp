@@ -1,4 +1,4 @@
-#include "editor/BorderQuad.h"
+#include "BorderQuad.h"
 
 using namespace juce::gl;
 

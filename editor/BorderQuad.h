@@ -41,12 +41,19 @@ public:
     explicit BorderQuad (juce::OpenGLExtensionFunctions& functions);
     ~BorderQuad();
 
+    // The quads to draw: exactly one, the border's.
+    const juce::OwnedArray<QuadBuffers>& getEntries() const noexcept     { return entries; }
+
+    struct TestAccess;
+
+private:
+    friend struct TestAccess;
+
     // Appends the quad's four vertices and six indices; v = 1 at the top edge, where the texture
     // holds the picture's top row, so the picture shows upright.
     static void fillQuadGeometry (std::vector<QuadVertex>& vertices, std::vector<juce::uint32>& indices);
 
     juce::OwnedArray<QuadBuffers> entries;
 
-private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BorderQuad)
 };

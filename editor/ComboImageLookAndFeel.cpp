@@ -1,4 +1,4 @@
-#include "editor/ComboImageLookAndFeel.h"
+#include "ComboImageLookAndFeel.h"
 
 ComboImageLookAndFeel::ComboImageLookAndFeel()
 {

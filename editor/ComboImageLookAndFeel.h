@@ -24,6 +24,27 @@ public:
     // Replaces entry `index`, or appends when index is at or past the end; a negative index stores nothing.
     void setImage (int index, const void* pngData, int pngSize);
 
+    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+
+    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area,
+                            bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                            const juce::String& text, const juce::String& shortcutKeyText,
+                            const juce::Drawable* icon, const juce::Colour* textColour) override;
+
+    void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                    int& idealWidth, int& idealHeight) override;
+
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
+                       int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
+
+    // The selector's own text label is never shown.
+    void drawLabel (juce::Graphics&, juce::Label&) override;
+
+    struct TestAccess;
+
+private:
+    friend struct TestAccess;
+
     int getNumImages() const noexcept                   { return comboImages.size(); }
     juce::Image getImage (int index) const;
 
@@ -45,23 +66,6 @@ public:
     // The closed box's drop-down caret, in the box's own coordinates; drawn in ComboBox::arrowColourId.
     static juce::Path getCaret (float width, float height);
 
-    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
-
-    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area,
-                            bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
-                            const juce::String& text, const juce::String& shortcutKeyText,
-                            const juce::Drawable* icon, const juce::Colour* textColour) override;
-
-    void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
-                                    int& idealWidth, int& idealHeight) override;
-
-    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
-                       int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
-
-    // The selector's own text label is never shown.
-    void drawLabel (juce::Graphics&, juce::Label&) override;
-
-private:
     juce::OwnedArray<ComboImageItem> comboImages;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComboImageLookAndFeel)

@@ -1,5 +1,5 @@
-#include "editor/GL_MainPanel.h"
-#include "processor/TessarineAudioProcessor.h"
+#include "GL_MainPanel.h"
+#include "TessarineAudioProcessor.h"
 
 #include <BinaryData.h>
 
@@ -128,7 +128,7 @@ void GL_MainPanel::newOpenGLContextCreated()
     borderTexture.loadImage (borderImage);
 
     pointCloud = std::make_unique<PointCloud> (&processor);
-    pointCloud->pointBuffers.add (new PointBuffer (openGLContext.extensions, &processor));
+    pointCloud->addPointBuffer (std::make_unique<PointBuffer> (openGLContext.extensions, &processor));
 
     borderQuad = std::make_unique<BorderQuad> (openGLContext.extensions);
 
@@ -241,7 +241,7 @@ void GL_MainPanel::drawBorder()
     const auto* position = borderAttributes->position.get();
     const auto* textureCoord = borderAttributes->textureCoordIn.get();
 
-    for (auto* quad : borderQuad->entries)
+    for (auto* quad : borderQuad->getEntries())
     {
         gl.glBindBuffer (GL_ARRAY_BUFFER, quad->vertexBuffer);
         gl.glBindBuffer (GL_ELEMENT_ARRAY_BUFFER, quad->indexBuffer);

@@ -2,10 +2,10 @@
 
 #include <juce_opengl/juce_opengl.h>
 
-#include "editor/BorderQuad.h"
-#include "editor/InfoPanel.h"
-#include "editor/PointCloud.h"
-#include "editor/ZonePanel.h"
+#include "BorderQuad.h"
+#include "InfoPanel.h"
+#include "PointCloud.h"
+#include "ZonePanel.h"
 
 #include <atomic>
 #include <memory>
@@ -53,6 +53,29 @@ public:
     void renderOpenGL() override;
     void openGLContextClosing() override;
 
+    // Panel width / 712; written on the message thread, read by the render thread every frame.
+    std::atomic<float> pointSizeScale { 1.0f };
+
+    // The two overlays the framework composites over each frame: the zones, and the help on top.
+    std::unique_ptr<ZonePanel> zoneOverlay;
+    InfoPanel helpOverlay;
+
+    struct TestAccess;
+
+private:
+    friend struct TestAccess;
+
+    void releaseGLResources();
+    void buildShaderPrograms();
+    std::unique_ptr<juce::OpenGLShaderProgram> buildProgram (const juce::String& vertexSource,
+                                                             const juce::String& fragmentSource);
+    static std::unique_ptr<ShaderAttributes> createPointAttributes (juce::OpenGLContext& context,
+                                                                    juce::OpenGLShaderProgram& program);
+    static std::unique_ptr<ShaderAttributes> createBorderAttributes (juce::OpenGLContext& context,
+                                                                     juce::OpenGLShaderProgram& program);
+
+    void drawBorder();
+
     // Brings an image to a power-of-two size no larger than 1024 on either side.
     static juce::Image makePowerOfTwoImage (const juce::Image& image);
 
@@ -66,13 +89,8 @@ public:
     //==============================================================================
     TessarineAudioProcessor& processor;
     juce::Image borderImage;
-
-    // Panel width / 712; written on the message thread, read by the render thread every frame.
-    std::atomic<float> pointSizeScale { 1.0f };
     float designSide = 712.0f;
 
-    std::unique_ptr<ZonePanel> zoneOverlay;
-    InfoPanel helpOverlay;
     juce::OpenGLContext openGLContext;
     juce::OpenGLTexture borderTexture;
 
@@ -87,18 +105,6 @@ public:
     std::unique_ptr<ShaderAttributes> borderAttributes;
     std::unique_ptr<ShaderAttributes> pointAttributes;
     std::unique_ptr<ShaderUniforms> uniforms;
-
-private:
-    void releaseGLResources();
-    void buildShaderPrograms();
-    std::unique_ptr<juce::OpenGLShaderProgram> buildProgram (const juce::String& vertexSource,
-                                                             const juce::String& fragmentSource);
-    static std::unique_ptr<ShaderAttributes> createPointAttributes (juce::OpenGLContext& context,
-                                                                    juce::OpenGLShaderProgram& program);
-    static std::unique_ptr<ShaderAttributes> createBorderAttributes (juce::OpenGLContext& context,
-                                                                     juce::OpenGLShaderProgram& program);
-
-    void drawBorder();
 
     ShaderSources shaderSources;
 

@@ -1,4 +1,5 @@
-#include "editor/InfoPanel.h"
+#include "InfoPanel.h"
+#include "ParameterIds.h"
 
 #include <BinaryData.h>
 
@@ -156,12 +157,11 @@ void InfoPanel::setHelpText (const juce::String& name)
     showPicture = false;
     juce::String text;
 
-    const int zoneStart = name.indexOf ("parZ");
+    const auto zoneSuffix = ParameterIds::zoneSuffixOf (name);
 
-    if (zoneStart >= 0)
+    if (zoneSuffix.isNotEmpty())
     {
-        // Skip "parZ" and the zone digit.
-        if (auto* entry = findEntry (zoneHelpEntries, name.substring (zoneStart + 5)))
+        if (auto* entry = findEntry (zoneHelpEntries, zoneSuffix))
         {
             text = entry->text;
 

@@ -19,16 +19,25 @@ public:
     // hides the overlay and keeps the previous title, body and picture. Never shows the overlay.
     void setHelpText (const juce::String& name);
 
+    // The display's width / 712; written by the display and by the editor's layout.
+    float infoScale = 1.0f;
+
+    struct TestAccess;
+
+private:
+    friend struct TestAccess;
+
     // Where paint draws, in the overlay's coordinates, for the current size and infoScale.
     juce::Rectangle<float> getBoxArea() const;
     juce::Rectangle<float> getIconArea() const;
     juce::Rectangle<float> getPictureArea() const;
     juce::Rectangle<int> getTitleArea() const;
 
+    void updateFontHeight();
+
     // The line break and two lines of advice appended to the texts of dials and sliders.
     static const char* const dialHint;
 
-    //==============================================================================
     juce::TextEditor bodyEditor;
     juce::String helpTitle;
     juce::Image picture;
@@ -36,12 +45,6 @@ public:
     juce::Font panelFont;
     juce::Image panelIcon;
     juce::Image onsetPicture;
-
-    // The display's width / 712; written by the display and by the editor's layout.
-    float infoScale = 1.0f;
-
-private:
-    void updateFontHeight();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InfoPanel)
 };

@@ -1,15 +1,10 @@
-#include "editor/PointBuffer.h"
-#include "processor/ParameterIds.h"
-#include "processor/TessarineAudioProcessor.h"
+#include "PointBuffer.h"
+#include "ParameterIds.h"
+#include "TessarineAudioProcessor.h"
 
 #include <cmath>
 
 using namespace juce::gl;
-
-namespace
-{
-    constexpr int recordsPerFrame = 4096;
-}
 
 PointBuffer::PointBuffer (juce::OpenGLExtensionFunctions& functions, TessarineAudioProcessor* p)
     : processor (p),
@@ -21,7 +16,7 @@ PointBuffer::PointBuffer (juce::OpenGLExtensionFunctions& functions, TessarineAu
 
     // A frame never yields more vertices than it has records: reserving them now keeps the render
     // thread from allocating in every later frame.
-    vertices.reserve ((size_t) recordsPerFrame);
+    vertices.reserve ((size_t) DisplayFrames::recordsPerFrame);
 
     glFunctions->glGenBuffers (1, &vertexBuffer);
     glFunctions->glBindBuffer (GL_ARRAY_BUFFER, vertexBuffer);
@@ -53,13 +48,6 @@ const PointBuffer::AgeColourTable& PointBuffer::defaultAgeColours() noexcept
     }};
 
     return table;
-}
-
-int PointBuffer::newestFrameIndex (const SpectralEngine& engine) noexcept
-{
-    // Acquire pairs with the engine's release store: the records of the frame behind the index are
-    // all visible once the index is.
-    return (engine.displayWriteIndex.load (std::memory_order_acquire) - 1) & (SpectralEngine::numDisplayFrames - 1);
 }
 
 void PointBuffer::fillVertices (std::vector<PointVertex>& out, const DisplayPoint* frame, int numRecords,
@@ -94,14 +82,13 @@ void PointBuffer::buildPointVertices()
 {
     vertices.clear();
 
-    if (processor == nullptr || processor->engine == nullptr)
+    if (processor == nullptr)
         return;
 
     const float intensity = intensityValue != nullptr ? intensityValue->load (std::memory_order_relaxed) : 0.0f;
-    auto& engine = *processor->engine;
-    const DisplayPoint* frame = engine.displayFrames[(size_t) newestFrameIndex (engine)];
-
-    fillVertices (vertices, frame, juce::jmin (engine.binCount, recordsPerFrame), intensity, ageColours);
+    // The engine never writes a frame while it is held here, and the hold is no longer than the copy.
+    const DisplayFrames::ScopedRead frame (processor->getDisplayFrames());
+    fillVertices (vertices, frame.data(), frame.size(), intensity, ageColours);
 }
 
 void PointBuffer::uploadVertices()

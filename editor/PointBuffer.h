@@ -2,7 +2,7 @@
 
 #include <juce_opengl/juce_opengl.h>
 
-#include "processor/SpectralEngine.h"
+#include "DisplayFrames.h"
 
 #include <array>
 #include <atomic>
@@ -31,14 +31,11 @@ public:
     PointBuffer (juce::OpenGLExtensionFunctions& functions, TessarineAudioProcessor* p);
     ~PointBuffer();
 
-    // Refills vertices from the frame the engine finished last.
+    // Refills vertices from the frame the engine finished last, which it holds while it reads it.
     void buildPointVertices();
 
     // Copies vertices into the GL buffer.
     void uploadVertices();
-
-    // The frame the engine finished last: the one just behind the write index.
-    static int newestFrameIndex (const SpectralEngine& engine) noexcept;
 
     // The pure step of buildPointVertices: empties out and appends one vertex per visible record.
     // Allocates only when out's capacity is below the number of visible records.

@@ -1,7 +1,7 @@
-#include "editor/PointCloud.h"
-#include "editor/GL_MainPanel.h"
-#include "processor/ParameterIds.h"
-#include "processor/TessarineAudioProcessor.h"
+#include "PointCloud.h"
+#include "GL_MainPanel.h"
+#include "ParameterIds.h"
+#include "TessarineAudioProcessor.h"
 
 using namespace juce::gl;
 
@@ -13,6 +13,11 @@ PointCloud::PointCloud (TessarineAudioProcessor* p)
 }
 
 PointCloud::~PointCloud() = default;
+
+void PointCloud::addPointBuffer (std::unique_ptr<PointBuffer> buffer)
+{
+    pointBuffers.add (buffer.release());
+}
 
 void PointCloud::drawPoints (juce::OpenGLExtensionFunctions& functions, const ShaderAttributes& attributes,
                              float pointSizeScale)

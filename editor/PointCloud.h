@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/PointBuffer.h"
+#include "PointBuffer.h"
 
 struct ShaderAttributes;
 
@@ -17,11 +17,12 @@ public:
     void drawPoints (juce::OpenGLExtensionFunctions& functions, const ShaderAttributes& attributes,
                      float pointSizeScale);
 
-    //==============================================================================
-    TessarineAudioProcessor* processor;
-    juce::OwnedArray<PointBuffer> pointBuffers;
+    // Takes ownership of a buffer; the first one added is the one refilled every frame.
+    void addPointBuffer (std::unique_ptr<PointBuffer> buffer);
 
 private:
+    TessarineAudioProcessor* processor;
+    juce::OwnedArray<PointBuffer> pointBuffers;
     std::atomic<float>* pointSizeValue = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PointCloud)

@@ -1,4 +1,4 @@
-#include "editor/RotaryTick.h"
+#include "RotaryTick.h"
 
 juce::AffineTransform RotaryTick::Geometry::barTransform (juce::Point<float> translation) const
 {

@@ -9,6 +9,15 @@
 class RotaryTick  : public juce::LookAndFeel_V4
 {
 public:
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
+                           float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
+                           juce::Slider&) override;
+
+    struct TestAccess;
+
+private:
+    friend struct TestAccess;
+
     // Everything drawRotarySlider needs, worked out without a graphics context.
     struct Geometry
     {
@@ -34,8 +43,4 @@ public:
 
     static Geometry getGeometry (int x, int y, int width, int height,
                                  float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle);
-
-    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
-                           float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
-                           juce::Slider&) override;
 };

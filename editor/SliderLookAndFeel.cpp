@@ -1,8 +1,7 @@
-#include "editor/SliderLookAndFeel.h"
+#include "SliderLookAndFeel.h"
 
 SliderLookAndFeel::SliderLookAndFeel (const void* puckPngData, int puckPngSize)
-    : puckImage (juce::ImageCache::getFromMemory (puckPngData, puckPngSize)),
-      lookAndFeelScale (1.0f)
+    : puckImage (juce::ImageCache::getFromMemory (puckPngData, puckPngSize))
 {
 }
 

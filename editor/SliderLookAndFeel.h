@@ -10,6 +10,20 @@ public:
     SliderLookAndFeel (const void* puckPngData, int puckPngSize);
     ~SliderLookAndFeel() override;
 
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,
+                           float sliderPos, float minSliderPos, float maxSliderPos,
+                           juce::Slider::SliderStyle, juce::Slider&) override;
+
+    int getSliderThumbRadius (juce::Slider&) override;
+
+    // The editor's scale; the editor's layout writes it.
+    float lookAndFeelScale = 1.0f;
+
+    struct TestAccess;
+
+private:
+    friend struct TestAccess;
+
     struct Geometry
     {
         juce::Line<float> track;
@@ -25,15 +39,7 @@ public:
     // Where drawLinearSlider puts the track, the puck and its shadows.
     Geometry getGeometry (int x, int y, int width, int height, float sliderPos, bool horizontal) const;
 
-    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,
-                           float sliderPos, float minSliderPos, float maxSliderPos,
-                           juce::Slider::SliderStyle, juce::Slider&) override;
-
-    int getSliderThumbRadius (juce::Slider&) override;
-
     juce::Image puckImage;
-    float lookAndFeelScale;
 
-private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SliderLookAndFeel)
 };

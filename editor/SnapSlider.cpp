@@ -1,4 +1,4 @@
-#include "editor/SnapSlider.h"
+#include "SnapSlider.h"
 
 SnapSlider::SnapSlider()
     : snapSteps (200.0)

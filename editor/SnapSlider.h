@@ -12,11 +12,15 @@ public:
 
     double snapValue (double attemptedValue, DragMode dragMode) override;
 
+    struct TestAccess;
+
+private:
+    friend struct TestAccess;
+
     // The rounding alone, without looking at the keyboard.
     static double snapToGrid (double value, double stepsPerUnit) noexcept;
 
     double snapSteps;
 
-private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SnapSlider)
 };

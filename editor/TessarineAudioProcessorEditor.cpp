@@ -1,69 +1,33 @@
-#include "editor/TessarineAudioProcessorEditor.h"
-#include "processor/ParameterIds.h"
-#include "processor/TessarineAudioProcessor.h"
-
-#include <BinaryData.h>
-
-#include <iomanip>
-#include <locale>
-#include <sstream>
-
-const char* const TessarineAudioProcessorEditor::makerUrl = "https://korvalis.example";
+#include "TessarineAudioProcessorEditor.h"
+#include "EditorLayout.h"
+#include "HelpRouting.h"
+#include "ParameterIds.h"
+#include "TessarineAudioProcessor.h"
 
 namespace
 {
-    // Layout in pixels of the 1024 x 800 background.
-    const juce::Rectangle<int> onsetGainArea    { 750,  78, 100, 100 };
-    const juce::Rectangle<int> sustainGainArea  { 894,  78, 100, 100 };
-    const juce::Rectangle<int> onsetLengthArea  { 750, 238, 100, 100 };
-    const juce::Rectangle<int> panArea          { 894, 238, 100, 100 };
-    const juce::Rectangle<int> lockArea         { 847, 104,  50,  50 };
-    const juce::Rectangle<int> ellipseArea      { 823, 390,  50,  50 };
-    const juce::Rectangle<int> soloArea         { 750, 470,  50,  50 };
-    const juce::Rectangle<int> invertArea       { 750, 550,  50,  50 };
-    const juce::Rectangle<int> bypassArea       { 750, 630,  50,  50 };
-    const juce::Rectangle<int> helpArea         { 894, 654,  50,  50 };
-    const juce::Rectangle<int> averagingArea    { 894, 512, 100, 100 };
-    const juce::Rectangle<int> intensityArea    {  22, 733, 164,  34 };
-    const juce::Rectangle<int> pointSizeArea    { 238, 733, 164,  34 };
-    const juce::Rectangle<int> zoneSelectorArea { 840,  24,  64,  40 };
-    const juce::Rectangle<int> displayArea      {   8,   8, 712, 712 };
-    const juce::Rectangle<int> logoArea         { 768, 748, 224,  32 };
-
-    constexpr float popupDesignWidth = 80.0f;
-    constexpr float popupDesignHeight = 28.0f;
-    constexpr float popupFontDesignHeight = 25.0f;
-
-    // Room left and right of the popup's text. The popup is only 40 pixels wide in the smallest window,
-    // so the label's default of 5 pixels a side would take a quarter of it.
-    constexpr float popupTextDesignInset = 2.0f;
-
-    // The framework's own default: a line squeezed further than this reads as distorted.
-    constexpr float popupMinimumHorizontalScale = 0.7f;
-
-    const juce::String helpName { "parHelp" };
     const juce::String logoName { "URL" };
-    const juce::String zonePanelName { "zonePanel" };
+
+    // Zone edits reach the overlay on its ticks, and the value popup's lifetime is counted in them.
+    constexpr int timerIntervalMs = 60;
 
     float degreesToRadians (float degrees)     { return degrees * juce::MathConstants<float>::pi / 180.0f; }
-
-    bool isOn (float value)   { return value >= 0.5f; }
 }
 
 //==============================================================================
 TessarineAudioProcessorEditor::TessarineAudioProcessorEditor (TessarineAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
-      popupFont (juce::Typeface::createSystemTypefaceFor (BinaryData::RobotoCondensedMedium_ttf, BinaryData::RobotoCondensedMedium_ttfSize)),
-      processor (p)
+      valuePopup (p),
+      processor (p),
+      lockCoupling (p)
 {
-    launchUrl = [] (const juce::String& address) { juce::URL (address).launchInDefaultBrowser(); };
-
     loadImages();
 
     rotaryLookAndFeel = std::make_unique<RotaryTick>();
     rotaryLookAndFeel->setColour (juce::Slider::thumbColourId, juce::Colour (0xffc0c040));
 
-    linearLookAndFeel = std::make_unique<SliderLookAndFeel> (BinaryData::Slider_Puck_png, BinaryData::Slider_Puck_pngSize);
+    const auto puck = EditorResources::sliderPuck();
+    linearLookAndFeel = std::make_unique<SliderLookAndFeel> (puck.data, puck.size);
     linearLookAndFeel->setColour (juce::Slider::trackColourId, juce::Colour (0xff000000));
 
     comboLookAndFeel = std::make_unique<ComboImageLookAndFeel>();
@@ -73,22 +37,18 @@ TessarineAudioProcessorEditor::TessarineAudioProcessorEditor (TessarineAudioProc
 
     // Sizing: the background's proportions at every size, the stored height (or two thirds of the
     // design height the first time), and limits that keep the layout readable and sharp.
+    const auto designWidth = resources.getDesignWidth();
+    const auto designHeight = resources.getDesignHeight();
+
     aspectRatio = (float) designWidth / (float) designHeight;
     getConstrainer()->setFixedAspectRatio (aspectRatio);
     setResizable (true, true);
 
-    auto height = processor.uiHeight.load();
-
-    if (height == 0)
-        height = (2 * designHeight) / 3;
-
-    // The limits below would bring any height inside them, but only after a first layout at this
-    // size: a height from a damaged saved state would lay out gigantic images before that.
-    height = juce::jlimit (400, juce::jmax (400, designHeight), height);
+    const auto height = EditorLayout::openingHeight (processor.uiHeight.load(), designHeight);
 
     setSize ((int) ((float) height * aspectRatio), height);
     setResizable (true, true);
-    setResizeLimits (400, 400, designWidth, designHeight);
+    setResizeLimits (EditorLayout::minimumSide, EditorLayout::minimumSide, designWidth, designHeight);
 
     addAndMakeVisible (*displayPanel);
 
@@ -96,28 +56,25 @@ TessarineAudioProcessorEditor::TessarineAudioProcessorEditor (TessarineAudioProc
     setupLinearSlider (intensitySlider, ParameterIds::intensity);
     setupLinearSlider (pointSizeSlider, ParameterIds::pointSize);
 
+    const auto& buttonOffImage = resources.getButtonOffImage();
+    const auto& buttonOnImage = resources.getButtonOnImage();
     setupToggleButton (soloButton, ParameterIds::solo, buttonOffImage, buttonOnImage);
     setupToggleButton (invertButton, ParameterIds::invert, buttonOffImage, buttonOnImage);
     setupToggleButton (bypassButton, ParameterIds::bypass, buttonOffImage, buttonOnImage);
-    setupToggleButton (helpButton, helpName, buttonOffImage, helpOnImage);
+    setupToggleButton (helpButton, HelpRouting::helpToggleName, buttonOffImage, resources.getHelpOnImage());
 
     comboLookAndFeel->setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xff808080));
     comboLookAndFeel->setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xff000000));
     comboLookAndFeel->setColour (juce::ComboBox::arrowColourId, juce::Colour (0xffbac0c8));
 
-    const std::pair<const char*, int> comboPictures[] =
+    for (int i = 0; i < EditorResources::numZoneSelectorPictures; ++i)
     {
-        { BinaryData::Combo_1_png, BinaryData::Combo_1_pngSize }, { BinaryData::Combo_2_png, BinaryData::Combo_2_pngSize },
-        { BinaryData::Combo_3_png, BinaryData::Combo_3_pngSize }, { BinaryData::Combo_4_png, BinaryData::Combo_4_pngSize },
-        { BinaryData::Combo_5_png, BinaryData::Combo_5_pngSize }, { BinaryData::Combo_6_png, BinaryData::Combo_6_pngSize },
-        { BinaryData::Combo_7_png, BinaryData::Combo_7_pngSize }, { BinaryData::Combo_8_png, BinaryData::Combo_8_pngSize },
-    };
-
-    for (int i = 0; i < 8; ++i)
-        comboLookAndFeel->setImage (i, comboPictures[i].first, comboPictures[i].second);
+        const auto picture = EditorResources::zoneSelectorPicture (i);
+        comboLookAndFeel->setImage (i, picture.data, picture.size);
+    }
 
     // Each item's text is the index of its picture; the pictures show the zone numbers 1..8.
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < ZoneMap::numZones; ++i)
         zoneSelector.addItem (juce::String (i), i + 1);
 
     zoneSelector.setLookAndFeel (comboLookAndFeel.get());
@@ -142,14 +99,10 @@ TessarineAudioProcessorEditor::TessarineAudioProcessorEditor (TessarineAudioProc
     for (auto* button : { &soloButton, &invertButton, &bypassButton })
         buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (state, button->getName(), *button));
 
-    valuePopup.setColour (juce::Label::backgroundColourId, juce::Colour (0xc0205020));
-    valuePopup.setColour (juce::Label::textColourId, juce::Colour (0xffffffff));
-    valuePopup.setJustificationType (juce::Justification::centred);
-    valuePopup.setMinimumHorizontalScale (popupMinimumHorizontalScale);
-    valuePopup.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (valuePopup);
     valuePopup.setVisible (false);    // the attachments' first notifications may have shown it
 
+    const auto& makerLogoImage = resources.getMakerLogoImage();
     logoButton.setImages (true, true, false,
                           makerLogoImage, 1.0f, juce::Colour (0x00000000),
                           makerLogoImage, 1.0f, juce::Colour (0x20ffffff),
@@ -167,14 +120,10 @@ TessarineAudioProcessorEditor::TessarineAudioProcessorEditor (TessarineAudioProc
     resized();
 
     addChangeListener (displayPanel->zoneOverlay.get());
-
-    // From now on zone edits on any thread reach the overlay through the change message.
-    processor.setOpenEditor (this);
 }
 
 TessarineAudioProcessorEditor::~TessarineAudioProcessorEditor()
 {
-    processor.clearOpenEditor (this);
     removeAllChangeListeners();
     stopTimer();
 
@@ -193,14 +142,7 @@ TessarineAudioProcessorEditor::~TessarineAudioProcessorEditor()
 //==============================================================================
 void TessarineAudioProcessorEditor::loadImages()
 {
-    backgroundImage = juce::ImageCache::getFromMemory (BinaryData::TessarineBackground_png, BinaryData::TessarineBackground_pngSize);
-    designWidth = backgroundImage.getWidth();
-    designHeight = backgroundImage.getHeight();
-
-    buttonOffImage = juce::ImageCache::getFromMemory (BinaryData::Button_Off_png, BinaryData::Button_Off_pngSize);
-    buttonOnImage = juce::ImageCache::getFromMemory (BinaryData::Button_On_png, BinaryData::Button_On_pngSize);
-    helpOnImage = juce::ImageCache::getFromMemory (BinaryData::Help_On_png, BinaryData::Help_On_pngSize);
-    makerLogoImage = juce::ImageCache::getFromMemory (BinaryData::Korvalis_logo_png, BinaryData::Korvalis_logo_pngSize);
+    resources.loadImages();
 }
 
 void TessarineAudioProcessorEditor::setupToggleButton (juce::ImageButton& button, const juce::String& name,
@@ -247,23 +189,31 @@ void TessarineAudioProcessorEditor::setupLinearSlider (juce::Slider& slider, con
 
 void TessarineAudioProcessorEditor::setupZoneControls()
 {
-    using namespace ParameterIds;
     auto& state = processor.parameters;
+    const auto& table = processor.getParameterTable();
+    const auto& buttonOffImage = resources.getButtonOffImage();
+    const auto& buttonOnImage = resources.getButtonOnImage();
 
-    for (int n = 1; n <= numZoneSlots; ++n)
+    for (int zone = 0; zone < ZoneMap::numZones; ++zone)
     {
-        const auto i = (size_t) (n - 1);
-        const auto prefix = zonePrefixFor (n);
+        const auto i = (size_t) zone;
+        const auto id = [&table, zone] (ZoneParameter kind) { return table.zone (zone, kind).id; };
 
-        setupDial (onsetGainDials[i], prefix + onsetGain, true);
-        setupDial (sustainGainDials[i], prefix + sustainGain, true);
-        setupDial (onsetLengthDials[i], prefix + onsetLength, true);
-        setupDial (panDials[i], prefix + pan, false);
-        setupToggleButton (lockButtons[i], prefix + lock, buttonOffImage, buttonOnImage);
-        setupToggleButton (ellipseButtons[i], prefix + ellipse, buttonOffImage, buttonOnImage);
+        setupDial (onsetGainDials[i], id (ZoneParameter::onsetGain), true);
+        setupDial (sustainGainDials[i], id (ZoneParameter::sustainGain), true);
+        setupDial (onsetLengthDials[i], id (ZoneParameter::onsetLength), true);
+        setupDial (panDials[i], id (ZoneParameter::pan), false);
+        setupToggleButton (lockButtons[i], id (ZoneParameter::lock), buttonOffImage, buttonOnImage);
+        setupToggleButton (ellipseButtons[i], id (ZoneParameter::ellipse), buttonOffImage, buttonOnImage);
 
         for (auto* dial : { &onsetGainDials[i], &sustainGainDials[i], &onsetLengthDials[i], &panDials[i] })
+        {
             sliderAttachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (state, dial->getName(), *dial));
+
+            // The attachment's first value came from its constructor, inside no parameter's notification:
+            // a gain it couples is set before the zone's other gain dial reads its parameter.
+            lockCoupling.applyPending();
+        }
 
         for (auto* button : { &lockButtons[i], &ellipseButtons[i] })
             buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (state, button->getName(), *button));
@@ -271,24 +221,19 @@ void TessarineAudioProcessorEditor::setupZoneControls()
 }
 
 //==============================================================================
-juce::Rectangle<int> TessarineAudioProcessorEditor::scaledBounds (juce::Rectangle<int> designBounds, float scale) noexcept
-{
-    // Each edge value on its own, rounded to nearest with ties to even.
-    return { juce::roundToInt ((float) designBounds.getX() * scale),
-             juce::roundToInt ((float) designBounds.getY() * scale),
-             juce::roundToInt ((float) designBounds.getWidth() * scale),
-             juce::roundToInt ((float) designBounds.getHeight() * scale) };
-}
-
 void TessarineAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    const auto& backgroundImage = resources.getBackgroundImage();
+
     if (backgroundImage.isValid())
         g.drawImage (backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit, false);
 }
 
 void TessarineAudioProcessorEditor::resized()
 {
-    editorScale = (float) getWidth() / (float) designWidth;
+    using namespace EditorLayout;
+
+    editorScale = (float) getWidth() / (float) resources.getDesignWidth();
 
     // The display's own resized corrects these to its exact width / 712 when its size changes.
     linearLookAndFeel->lookAndFeelScale = editorScale;
@@ -301,7 +246,7 @@ void TessarineAudioProcessorEditor::resized()
     };
 
     // The eight zones share one set of places; only the selected zone's controls are visible.
-    for (size_t i = 0; i < 8; ++i)
+    for (size_t i = 0; i < (size_t) ZoneMap::numZones; ++i)
     {
         place (onsetGainDials[i], onsetGainArea);
         place (sustainGainDials[i], sustainGainArea);
@@ -322,9 +267,7 @@ void TessarineAudioProcessorEditor::resized()
     place (*displayPanel, displayArea);
     place (logoButton, logoArea);
 
-    valuePopup.setSize ((int) (popupDesignWidth * editorScale), (int) (popupDesignHeight * editorScale));
-    const auto inset = juce::jmax (1, juce::roundToInt (popupTextDesignInset * editorScale));
-    valuePopup.setBorderSize ({ 0, inset, 0, inset });
+    valuePopup.setEditorScale (editorScale);
 
     // The constructor's own sizing happens while the editor is hidden and must not overwrite the stored height.
     if (isVisible())
@@ -332,94 +275,14 @@ void TessarineAudioProcessorEditor::resized()
 }
 
 //==============================================================================
-juce::String TessarineAudioProcessorEditor::formatNumber (double value)
-{
-    // Whatever locale the host runs in, the popup writes a full stop.
-    std::ostringstream stream;
-    stream.imbue (std::locale::classic());
-    stream << std::setprecision (6) << value;
-    return stream.str();
-}
-
 juce::String TessarineAudioProcessorEditor::getValueText (const juce::String& name) const
 {
-    const auto value = processor.getParameterValue (name);
-
-    // Zone controls share their rules across the eight zones: parZ3Lock reads as parLock.
-    auto key = name;
-    const auto zoneAt = name.indexOf (ParameterIds::zonePrefix);
-
-    if (zoneAt >= 0)
-        key = "par" + name.substring (zoneAt + ParameterIds::zonePrefix.length() + 1);
-
-    juce::String text = formatNumber ((double) value);
-
-    if (name == helpName)
-        text = helpButton.getToggleState() ? "on" : "off";
-    else if (name == ParameterIds::bypass || name == ParameterIds::invert || name == ParameterIds::solo
-             || key == "par" + ParameterIds::ellipse || key == "par" + ParameterIds::lock)
-        text = isOn (value) ? "on" : "off";
-    else if (name == ParameterIds::selectZone)
-        return {};
-
-    if (auto* parameter = processor.parameters.getParameter (name))
-        text << " " << parameter->getLabel();
-
-    return text;
+    return valuePopup.getValueText (name, helpButton.getToggleState());
 }
 
 void TessarineAudioProcessorEditor::showValuePopup (juce::Component& control)
 {
-    const auto name = control.getName();
-    const auto text = getValueText (name);
-
-    if (text.isEmpty() || name == zonePanelName || name == logoName)
-        return;
-
-    // The linear sliders show their value below and to the right, where the hand does not cover it.
-    const bool isLinear = (name == ParameterIds::intensity || name == ParameterIds::pointSize);
-    const float dx = isLinear ? 56.0f : 0.0f;
-    const float dy = isLinear ? 48.0f : -8.0f;
-
-    popupFont.setHeight (popupFontDesignHeight * editorScale);
-    valuePopup.setFont (fitPopupFont (text));
-    valuePopup.setText (text, juce::dontSendNotification);
-    valuePopup.setCentrePosition (control.getX() + (int) (dx * editorScale) + control.getWidth() / 2,
-                                  control.getY() + (int) (dy * editorScale));
-    valuePopup.setVisible (true);
-    popupCountdown = popupLifetimeTicks;
-}
-
-float TessarineAudioProcessorEditor::lineWidth (const juce::Font& font, const juce::String& text)
-{
-    // Measured as the label measures the line it draws: trimmed, from the first glyph to the last.
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (font, text.trim(), 0.0f, 0.0f);
-
-    if (glyphs.getNumGlyphs() == 0)
-        return 0.0f;
-
-    return glyphs.getGlyph (glyphs.getNumGlyphs() - 1).getRight() - glyphs.getGlyph (0).getLeft();
-}
-
-juce::Font TessarineAudioProcessorEditor::fitPopupFont (const juce::String& text) const
-{
-    auto font = popupFont;
-    const auto room = (float) valuePopup.getBorderSize().subtractedFrom (valuePopup.getLocalBounds()).getWidth();
-    const auto fits = [&] { return lineWidth (font, text) * popupMinimumHorizontalScale < room; };
-
-    if (room <= 0.0f || fits())
-        return font;
-
-    // The label squeezes a line down to the minimum scale and beyond that cuts it short with an ellipsis,
-    // which could take the unit away: a text that long gets a smaller font instead. Width grows with
-    // height, so one step lands close; the loop covers the rounding of the glyphs' advances.
-    font.setHeight (font.getHeight() * room / (lineWidth (font, text) * popupMinimumHorizontalScale) * 0.99f);
-
-    while (! fits() && font.getHeight() > 1.0f)
-        font.setHeight (font.getHeight() * 0.98f);
-
-    return font;
+    valuePopup.showFor (control, getValueText (control.getName()));
 }
 
 void TessarineAudioProcessorEditor::mouseEnter (const juce::MouseEvent& event)
@@ -430,47 +293,40 @@ void TessarineAudioProcessorEditor::mouseEnter (const juce::MouseEvent& event)
         return;
 
     showValuePopup (*component);
-
-    if (helpButton.getToggleState())
-    {
-        displayPanel->helpOverlay.setHelpText (component->getName());
-        displayPanel->helpOverlay.setVisible (true);
-    }
+    HelpRouting::controlEntered (displayPanel->helpOverlay, component->getName(), helpButton.getToggleState());
 }
 
 void TessarineAudioProcessorEditor::mouseExit (const juce::MouseEvent&)
 {
     valuePopup.setVisible (false);
-    displayPanel->helpOverlay.setVisible (false);
+    HelpRouting::controlLeft (displayPanel->helpOverlay);
 }
 
 void TessarineAudioProcessorEditor::timerCallback()
 {
-    if (popupCountdown != 0)
-    {
-        --popupCountdown;
+    // Zone edits come on any thread, the audio thread included; the processor only marks them, and the
+    // overlay hears of them from here, on the message thread.
+    if (processor.takeZoneGeometryChange())
+        sendChangeMessage();
 
-        if (popupCountdown == 0)
-            valuePopup.setVisible (false);
-    }
+    valuePopup.timerTick();
 }
 
 void TessarineAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 {
+    // The dial that follows its coupled partner is no move of the user's: it neither couples back nor
+    // takes the popup away from the dial that was moved.
+    if (lockCoupling.isCoupling())
+        return;
+
     const auto value = (float) slider->getValue();
-    auto& state = processor.parameters;
 
-    // With Lock on, the two gains of a zone move together, in decibels (they share one range).
-    for (int n = 1; n <= ParameterIds::numZoneSlots; ++n)
+    for (size_t i = 0; i < (size_t) ZoneMap::numZones; ++i)
     {
-        const auto i = (size_t) (n - 1);
-        const auto prefix = ParameterIds::zonePrefixFor (n);
-        const auto locked = [&] { return isOn (state.getRawParameterValue (prefix + ParameterIds::lock)->load()); };
-
-        if (slider == &onsetGainDials[i] && locked())
-            processor.setParameterValue (prefix + ParameterIds::sustainGain, value);
-        else if (slider == &sustainGainDials[i] && locked())
-            processor.setParameterValue (prefix + ParameterIds::onsetGain, value);
+        if (slider == &onsetGainDials[i])
+            lockCoupling.gainMoved ((int) i, LockCoupling::Gain::onset, value);
+        else if (slider == &sustainGainDials[i])
+            lockCoupling.gainMoved ((int) i, LockCoupling::Gain::sustain, value);
     }
 
     showValuePopup (*slider);
@@ -487,7 +343,7 @@ void TessarineAudioProcessorEditor::comboBoxChanged (juce::ComboBox* box)
 
 void TessarineAudioProcessorEditor::showZoneControls (int zoneIndex)
 {
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < ZoneMap::numZones; ++i)
     {
         const bool visible = (i == zoneIndex);
         const auto z = (size_t) i;
@@ -509,16 +365,11 @@ void TessarineAudioProcessorEditor::buttonClicked (juce::Button* button)
     }
     else if (button == &helpButton)
     {
-        const bool on = helpButton.getToggleState();
-
-        if (on)
-            displayPanel->helpOverlay.setHelpText (helpName);
-
-        displayPanel->helpOverlay.setVisible (on);
+        HelpRouting::helpToggled (displayPanel->helpOverlay, helpButton.getToggleState());
     }
     else if (button == &logoButton)
     {
-        openUrlInBrowser (makerUrl);
+        openUrlInBrowser (MakerLink::makerUrl);
     }
     else
     {
@@ -532,7 +383,11 @@ void TessarineAudioProcessorEditor::buttonClicked (juce::Button* button)
 
 void TessarineAudioProcessorEditor::openUrlInBrowser (const juce::String& address)
 {
-    // A failure to open the page is not reported: there is nothing useful the user could do about it.
-    if (launchUrl)
-        launchUrl (address);
+    makerLink.open (address);
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* TessarineAudioProcessor::createEditor()
+{
+    return new TessarineAudioProcessorEditor (*this);
 }

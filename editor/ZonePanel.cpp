@@ -1,8 +1,5 @@
-#include "editor/ZonePanel.h"
-#include "processor/TessarineAudioProcessor.h"
-#include "processor/ParameterIds.h"
-
-#include <BinaryData.h>
+#include "ZonePanel.h"
+#include "TessarineAudioProcessor.h"
 
 #include <cmath>
 
@@ -12,11 +9,6 @@ namespace
     constexpr float designWidth = 712.0f;
     constexpr float designHandleSide = 16.0f;
 
-    // The pitch labels' height in design pixels, and the least height in pixels they shrink to: below
-    // it the plug-in's typeface, small for its height, runs the digits together.
-    constexpr float labelDesignHeight = 15.0f;
-    constexpr float minimumLabelHeight = 12.0f;
-
     // Zone corners live in 0..1; NaN counts as 0.
     float clampUnit (float v) noexcept
     {
@@ -25,57 +17,50 @@ namespace
 
         return juce::jmin (v, 1.0f);
     }
-
-    const juce::Colour handleFillColour { 0xff00008b };
-    const juce::Colour faintOutlineColour { 0x20ffffff };
-    const juce::Colour outlineColour { 0xffffffff };
-    const juce::Colour labelColour { 0xffffe4c4 };
-    const juce::Colour labelOutlineColour { 0xe0000000 };
-    const juce::Colour veilColour { 0x20ffffff };
-    const juce::Colour opaqueBlack { 0xff000000 };
 }
 
 ZonePanel::ZonePanel (TessarineAudioProcessor& p)
-    : processor (p),
-      labelFont (juce::Typeface::createSystemTypefaceFor (BinaryData::ManropeMedium_ttf, BinaryData::ManropeMedium_ttfSize))
+    : processor (p)
 {
-    const char* names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-
-    for (int i = 0; i < 12; ++i)
-        noteNames[i] = names[i];
 }
 
 ZonePanel::~ZonePanel()
 {
     destroyZoneRecordList();
-    maskImage = {};
 }
 
 //==============================================================================
-float ZonePanel::rawValue (const juce::String& parameterID) const
+float ZonePanel::rawValue (GlobalParameter kind) const noexcept
 {
-    if (auto* raw = processor.parameters.getRawParameterValue (parameterID))
-        return raw->load();
+    return processor.getParameterTable().global (kind).raw();
+}
 
-    return 0.0f;
+float ZonePanel::rawValue (int zoneIndex, ZoneParameter kind) const noexcept
+{
+    return processor.getParameterTable().zone (zoneIndex, kind).raw();
+}
+
+const juce::String& ZonePanel::idOf (int zoneIndex, ZoneParameter kind) const noexcept
+{
+    return processor.getParameterTable().zone (zoneIndex, kind).id;
 }
 
 int ZonePanel::activeZoneCount() const
 {
-    return (int) rawValue (ParameterIds::numZones);
+    return (int) rawValue (GlobalParameter::numZones);
 }
 
 void ZonePanel::ensureZoneRecords()
 {
     // The records come from the last paint; an event before the first paint reads them itself, so
     // it behaves like any later one.
-    if (zones.size() < ParameterIds::numZoneSlots)
+    if (zones.size() < ZoneMap::numZones)
         readZones();
 }
 
-juce::Point<float> ZonePanel::getZonePoint (const juce::String& prefix) const
+juce::Point<float> ZonePanel::getZonePoint (int zoneIndex, ZoneGeometry::Corner corner) const noexcept
 {
-    return { rawValue (prefix + "X"), rawValue (prefix + "Y") };
+    return processor.getZonePoint (zoneIndex, corner);
 }
 
 void ZonePanel::clearZoneRecords()
@@ -92,24 +77,23 @@ void ZonePanel::readZones()
 {
     clearZoneRecords();
 
-    const int sel = (int) rawValue (ParameterIds::selectZone);
+    const int sel = (int) rawValue (GlobalParameter::selectZone);
     const float hs = handleSize.load();
     const float k = 1.0f / (1.0f - 2.0f * hs);
 
-    for (int n = 1; n <= ParameterIds::numZoneSlots; ++n)
+    for (int i = 0; i < ZoneMap::numZones; ++i)
     {
-        const auto prefix = ParameterIds::zonePrefixFor (n);
-        const float tlX = rawValue (prefix + ParameterIds::topLeftX);
-        const float tlY = rawValue (prefix + ParameterIds::topLeftY);
-        const auto br = getZonePoint (prefix + "br");
+        const float tlX = rawValue (i, ZoneParameter::topLeftX);
+        const float tlY = rawValue (i, ZoneParameter::topLeftY);
+        const auto br = getZonePoint (i, ZoneGeometry::Corner::bottomRight);
 
         auto* record = new ZoneRecord();
         record->x = juce::jmin (tlX, br.x) / k;
         record->y = juce::jmin (tlY, br.y) / k;
         record->w = (std::abs (tlX - br.x) + 2.0f * hs) / k;
         record->h = (std::abs (tlY - br.y) + 2.0f * hs) / k;
-        record->selected = (n - 1 == sel);
-        record->ellipse = rawValue (prefix + ParameterIds::ellipse) >= 0.5f;
+        record->selected = (i == sel);
+        record->ellipse = rawValue (i, ZoneParameter::ellipse) >= 0.5f;
         zones.add (record);
     }
 }
@@ -120,22 +104,21 @@ void ZonePanel::writeZone (int index)
         return;
 
     const auto& z = *zones.getUnchecked (index);
-    const auto prefix = ParameterIds::zonePrefixFor (index + 1);
     const float hs = handleSize.load();
     const float k = 1.0f / (1.0f - 2.0f * hs);
 
     // A record thinner than its two margins comes back mirrored on the next read: its "br" corner
     // lands before its "tl" corner.
-    processor.setParameterValue (prefix + ParameterIds::topLeftX, clampUnit (z.x * k));
-    processor.setParameterValue (prefix + ParameterIds::topLeftY, clampUnit (z.y * k));
-    processor.setParameterValue (prefix + ParameterIds::bottomRightX, clampUnit (z.w * k - 2.0f * hs + z.x * k));
-    processor.setParameterValue (prefix + ParameterIds::bottomRightY, clampUnit (z.h * k - 2.0f * hs + z.y * k));
-    processor.setParameterValue (prefix + ParameterIds::ellipse, z.ellipse ? 1.0f : 0.0f);
+    processor.setParameterValue (idOf (index, ZoneParameter::topLeftX), clampUnit (z.x * k));
+    processor.setParameterValue (idOf (index, ZoneParameter::topLeftY), clampUnit (z.y * k));
+    processor.setParameterValue (idOf (index, ZoneParameter::bottomRightX), clampUnit (z.w * k - 2.0f * hs + z.x * k));
+    processor.setParameterValue (idOf (index, ZoneParameter::bottomRightY), clampUnit (z.h * k - 2.0f * hs + z.y * k));
+    processor.setParameterValue (idOf (index, ZoneParameter::ellipse), z.ellipse ? 1.0f : 0.0f);
 }
 
 void ZonePanel::selectZone (int index)
 {
-    processor.setParameterValue (ParameterIds::selectZone, (float) index);
+    processor.setParameterValue (processor.getParameterTable().global (GlobalParameter::selectZone).id, (float) index);
 
     for (int i = 0; i < zones.size(); ++i)
         zones.getUnchecked (i)->selected = (i == index);
@@ -160,12 +143,12 @@ void ZonePanel::removeZone (int index)
         processor.deleteZone (index);
     }
 
-    processor.setParameterValue (ParameterIds::numZones, (float) last);
+    processor.setParameterValue (processor.getParameterTable().global (GlobalParameter::numZones).id, (float) last);
 
-    if ((int) rawValue (ParameterIds::selectZone) >= activeZoneCount())
+    if ((int) rawValue (GlobalParameter::selectZone) >= activeZoneCount())
         selectZone (last - 1);
 
-    for (int i = 0; i < ParameterIds::numZoneSlots; ++i)
+    for (int i = 0; i < ZoneMap::numZones; ++i)
         writeZone (i);
 
     repaint();
@@ -182,185 +165,16 @@ void ZonePanel::resized()
     const int width = getWidth();
     const int height = getHeight();
 
-    // Every paint redraws the mask, so a rescaled image only needs the new size. JUCE cannot make
-    // an image of zero size: a collapsed panel keeps its old one.
-    if (width > 0 && height > 0)
-    {
-        if (! maskImage.isValid())
-            maskImage = juce::Image (juce::Image::ARGB, width, height, true);
-        else
-            maskImage = maskImage.rescaled (width, height);
-    }
-
-    panelWidth = (float) width;
-    panelScale = (float) width / designWidth;
+    painter.setPanelSize (width, height, (float) width / designWidth);
     handleSize = designHandleSide / designWidth;
-}
-
-void ZonePanel::drawZoneMask (juce::Graphics& mg)
-{
-    const bool invert = rawValue (ParameterIds::invert) != 0.0f;
-    const auto background = invert ? opaqueBlack : veilColour;
-    const auto zoneColour = invert ? veilColour : opaqueBlack;
-
-    maskImage.clear ({ 0, 0, getWidth(), getHeight() }, background);
-
-    mg.setColour (zoneColour);
-
-    const int n = activeZoneCount();
-    const float hs = handleSize.load();
-    const float W = panelWidth;
-
-    for (int i = 0; i < n && i < zones.size(); ++i)
-    {
-        const auto& z = *zones.getUnchecked (i);
-        const juce::Rectangle<float> inner ((z.x + hs) * W, (z.y + hs) * W,
-                                            juce::jmax (0.0f, z.w - 2.0f * hs) * W,
-                                            juce::jmax (0.0f, z.h - 2.0f * hs) * W);
-
-        if (z.ellipse)
-            mg.fillEllipse (inner);
-        else
-            mg.fillRect (inner);
-    }
-}
-
-float ZonePanel::upperNoteValue (const ZoneRecord& z) const noexcept
-{
-    const float hs = handleSize.load();
-    return (1.0f - z.y / (1.0f - 2.0f * hs)) * 136.0f;
-}
-
-float ZonePanel::lowerNoteValue (const ZoneRecord& z) const noexcept
-{
-    const float hs = handleSize.load();
-    return (1.0f - ((z.y + z.h) / (1.0f - 2.0f * hs) - 2.0f * hs)) * 136.0f;
-}
-
-juce::String ZonePanel::labelText (float noteValue) const
-{
-    const float frequency = 440.0f * std::pow (2.0f, (noteValue - 69.0f) * 0.083333336f);
-    const int m = (int) noteValue;
-
-    // Note values below 0 cannot come from clamped corners, but must not index before the names.
-    const int noteIndex = ((m % 12) + 12) % 12;
-
-    return juce::String ((int) std::floor (frequency)) + "Hz, " + noteNames[noteIndex] + juce::String (m / 12 - 1);
 }
 
 void ZonePanel::paint (juce::Graphics& g)
 {
     readZones();
-
-    if (maskImage.isValid())
-    {
-        juce::Graphics mg (maskImage);
-        drawZoneMask (mg);
-
-        g.setOpacity (0.25f);
-        g.drawImageAt (maskImage, 0, 0);
-    }
-
-    const int n = activeZoneCount();
-    const float W = panelWidth;
-    const float hs = handleSize.load();
-
-    for (int i = 0; i < n && i < zones.size(); ++i)
-    {
-        const auto& z = *zones.getUnchecked (i);
-
-        const juce::Point<float> handleCorners[] = { { z.x, z.y },
-                                                     { z.x + z.w - hs, z.y },
-                                                     { z.x, z.y + z.h - hs },
-                                                     { z.x + z.w - hs, z.y + z.h - hs } };
-
-        for (auto corner : handleCorners)
-        {
-            const juce::Rectangle<float> handle (corner.x * W, corner.y * W, hs * W, hs * W);
-
-            g.setColour (handleFillColour);
-            g.setOpacity (0.3f);
-            g.fillRect (handle);
-
-            g.setColour (z.selected ? selectedColour : unselectedColour);
-            g.setOpacity (1.0f);
-            g.drawRect (handle, 0.5f);
-        }
-
-        // The outline surrounds the inner area one pixel outside it.
-        const juce::Rectangle<float> outline ((z.x + hs) * W - 1.0f,
-                                              (z.y + hs) * W - 1.0f,
-                                              juce::jmax (0.0f, juce::jmax (0.0f, z.w - 2.0f * hs) * W + 2.0f),
-                                              juce::jmax (0.0f, juce::jmax (0.0f, z.h - 2.0f * hs) * W + 2.0f));
-        const float thickness = z.selected ? 2.0f : 0.5f;
-        auto labelBounds = outline;
-
-        if (z.ellipse)
-        {
-            g.setColour (faintOutlineColour);
-            g.drawRect (outline, thickness);
-
-            const juce::Rectangle<float> ellipse (outline.getX() + 2.0f,
-                                                  outline.getY() + 2.0f,
-                                                  juce::jmax (0.0f, outline.getWidth() - 4.0f),
-                                                  juce::jmax (0.0f, outline.getHeight() - 4.0f));
-            g.setColour (outlineColour);
-            g.drawEllipse (ellipse, thickness);
-            labelBounds = ellipse;
-        }
-        else
-        {
-            g.setColour (outlineColour);
-            g.drawRect (outline, thickness);
-        }
-
-        // The label boxes grow with the labels' own scale, so a label kept at its least height still
-        // clears the edge it names.
-        const auto& b = labelBounds;
-        const float t = labelScale();
-        drawPitchLabel (g, labelText (upperNoteValue (z)),
-                        { b.getX() + 8.0f * t, b.getY() - 23.0f * t, 200.0f * t, 32.0f * t },
-                        juce::Justification::centredLeft);
-        drawPitchLabel (g, labelText (lowerNoteValue (z)),
-                        { b.getRight() - 208.0f * t, b.getBottom() - hs * W / 2.0f, 200.0f * t, 32.0f * t },
-                        juce::Justification::centredRight);
-    }
+    painter.paint (g, zones, activeZoneCount(), rawValue (GlobalParameter::invert) != 0.0f, handleSize.load());
 }
 
-float ZonePanel::labelScale() const noexcept
-{
-    return juce::jmax (panelScale, minimumLabelHeight / labelDesignHeight);
-}
-
-juce::Font ZonePanel::getLabelFont() const
-{
-    return labelFont.withHeight (labelDesignHeight * labelScale());
-}
-
-void ZonePanel::drawPitchLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box,
-                                juce::Justification justification) const
-{
-    // Laid out as Graphics::drawText lays out a line, ellipsis included, but drawn as an outline: the
-    // labels lie over the point cloud, whose brightest points are as light as the labels themselves.
-    juce::GlyphArrangement glyphs;
-    glyphs.addCurtailedLineOfText (getLabelFont(), text, 0.0f, 0.0f, box.getWidth(), true);
-    glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), box.getX(), box.getY(), box.getWidth(), box.getHeight(), justification);
-
-    juce::Path outline;
-    glyphs.createPath (outline);
-
-    g.setColour (labelOutlineColour);
-    g.strokePath (outline, juce::PathStrokeType (labelOutlineThickness(), juce::PathStrokeType::curved,
-                                                 juce::PathStrokeType::rounded));
-    g.setColour (labelColour);
-    g.fillPath (outline);
-}
-
-float ZonePanel::labelOutlineThickness() const noexcept
-{
-    // Half of the stroke lies outside the glyphs; below about a pixel it no longer separates them from a bright point.
-    return juce::jmax (2.0f, 3.0f * labelScale());
-}
 
 //==============================================================================
 void ZonePanel::mouseDown (const juce::MouseEvent& e)
@@ -439,11 +253,11 @@ void ZonePanel::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    if (n >= ParameterIds::numZoneSlots || n < 0)
+    if (n >= ZoneMap::numZones || n < 0)
         return;
 
     // A press on no zone draws a new one from here; its writes repaint the panel.
-    processor.setParameterValue (ParameterIds::numZones, (float) (n + 1));
+    processor.setParameterValue (processor.getParameterTable().global (GlobalParameter::numZones).id, (float) (n + 1));
 
     auto& z = *zones.getUnchecked (n);
     dragMode = 4;
@@ -478,7 +292,7 @@ void ZonePanel::mouseDrag (const juce::MouseEvent& e)
     const float f = clampUnit (dragAnchor.y + (float) e.getDistanceFromDragStartY() / (float) getHeight());
     const float hs = handleSize.load();
 
-    const int sel = (int) rawValue (ParameterIds::selectZone);
+    const int sel = (int) rawValue (GlobalParameter::selectZone);
 
     if (! juce::isPositiveAndBelow (sel, zones.size()))
         return;

@@ -2,8 +2,8 @@
 // Nothing may crash, read outside the block or leave a parameter outside 0..1; whatever a block restores
 // must save and restore again to the same bytes.
 
-#include "processor/TessarineAudioProcessor.h"
-#include "processor/StateBlock.h"
+#include "TessarineAudioProcessor.h"
+#include "StateBlock.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "processor/NormalisedFloatParameter.h"
+#include "NormalisedFloatParameter.h"
 
 #include <cmath>
 

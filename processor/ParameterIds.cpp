@@ -1,16 +1,11 @@
-#include "processor/ParameterIds.h"
+#include "ParameterIds.h"
 
 namespace ParameterIds
 {
-    juce::String zonePrefixFor (int zoneNumber)
-    {
-        jassert (zoneNumber >= 1 && zoneNumber <= numZoneSlots);
-        return zonePrefix + juce::String (zoneNumber);
-    }
-
     juce::String zone (int zoneNumber, const juce::String& suffix)
     {
-        return zonePrefixFor (zoneNumber) + suffix;
+        jassert (zoneNumber >= 1 && zoneNumber <= ZoneMap::numZones);
+        return zonePrefix + juce::String (zoneNumber) + suffix;
     }
 
     const juce::StringArray& zoneSuffixes()
@@ -18,5 +13,11 @@ namespace ParameterIds
         static const juce::StringArray suffixes { onsetGain, sustainGain, onsetLength, pan, lock,
                                                   ellipse, topLeftX, topLeftY, bottomRightX, bottomRightY };
         return suffixes;
+    }
+
+    juce::String zoneSuffixOf (const juce::String& name)
+    {
+        const int start = name.indexOf (zonePrefix);
+        return start < 0 ? juce::String() : name.substring (start + zonePrefix.length() + 1);
     }
 }

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "ZoneMap.h"
+
 // The one vocabulary of processor and editor: every parameter ID is composed here.
 namespace ParameterIds
 {
@@ -27,17 +29,13 @@ namespace ParameterIds
     inline const juce::String bottomRightX { "brX" };
     inline const juce::String bottomRightY { "brY" };
 
-    constexpr int numZoneSlots = 8;
-    constexpr int numGlobalParameters = 8;
-    constexpr int numParametersPerZone = 10;
-    constexpr int numParameters = numGlobalParameters + numZoneSlots * numParametersPerZone;
-
-    // "parZ" + the zone number (one digit, 1..8); corners are addressed by this plus "tl" / "br".
-    juce::String zonePrefixFor (int zoneNumber);
-
-    // "parZ" + zone number + suffix, e.g. zone (3, ellipse) is "parZ3Ellipse".
+    // "parZ" + zone number (one digit, 1..8) + suffix, e.g. zone (3, ellipse) is "parZ3Ellipse".
     juce::String zone (int zoneNumber, const juce::String& suffix);
 
     // The ten zone suffixes in host order.
     const juce::StringArray& zoneSuffixes();
+
+    // What follows "parZ" and the zone digit in a name, e.g. "OnsetGain" for "parZ3OnsetGain" (the zone
+    // controls share their help texts); empty for a name without "parZ".
+    juce::String zoneSuffixOf (const juce::String& name);
 }

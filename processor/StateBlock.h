@@ -35,9 +35,6 @@ public:
     // The editor height a restore gives when the block has none, or none that an editor can take.
     static constexpr int defaultHeight = 512;
 
-    // Deepest element nesting a block may have; the XML reader recurses once per level, on the host's thread.
-    static constexpr int maximumNesting = 32;
-
     // Replaces the block's contents with the block of this element.
     static void write (const juce::XmlElement& element, juce::MemoryBlock& destData);
 
@@ -45,21 +42,9 @@ public:
     // block that is not one, whose text does not parse, or whose text the XML reader cannot read safely.
     static std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);
 
-    // Parses the text of a block as the framework does (juce::parseXML), after rewriteAsDecoded and unless
-    // isSafeToParse refuses it.
+    // Parses the text of a block as the framework does (juce::parseXML), the text as the framework's UTF-8
+    // decoding reads it, unless the XML reader could not read it safely (XmlReaderMirror).
     static std::unique_ptr<juce::XmlElement> parseText (const juce::String& text);
-
-    // The text with every character written out again as the UTF-8 decoder reads it, up to the first zero.
-    // The XML reader moves over a multi-byte character by what its lead byte announces, while the decoder
-    // stops at the first byte that does not continue it; in a text with a character cut short (at its end,
-    // or by any other byte) the reader would step past the text's end. Well-formed text comes back as it was.
-    static juce::String rewriteAsDecoded (const juce::String& text);
-
-    // False for a text that would make juce::XmlDocument nest deeper than maximumNesting, read past the end
-    // of the text (a hexadecimal character reference cut off by the end), expand entities from a document
-    // type definition (which can recurse without end), read an entity's name as elements, or loop for ever
-    // (text after a processing instruction inside an element).
-    static bool isSafeToParse (const juce::String& text);
 
     // Adds to the element, per parameter that the 800-byte block holds, the converted normalised value. A
     // stored value that is not a finite number, or whose conversion is not, is left out.

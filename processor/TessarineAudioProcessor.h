@@ -2,14 +2,17 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "processor/SpectralEngine.h"
-#include "processor/ZoneMap.h"
+#include "ParameterAccess.h"
+#include "ParameterDispatch.h"
+#include "ParameterTable.h"
+#include "ProcessorState.h"
+#include "SpectralEngine.h"
+#include "ZoneGeometry.h"
+#include "ZoneMap.h"
 
 #include <array>
 #include <atomic>
 #include <memory>
-
-class TessarineAudioProcessorEditor;
 
 class TessarineAudioProcessor  : public juce::AudioProcessor,
                                  public juce::AudioProcessorValueTreeState::Listener
@@ -33,6 +36,7 @@ public:
     bool producesMidi() const override;
     bool isMidiEffect() const override;
 
+    // Defined with the editor, so the processor's code depends on nothing of the editor's.
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
 
@@ -59,10 +63,14 @@ public:
     void updateOnsetLengths (int zoneIndex);
 
     // Zone geometry: corners from the parameters, raster planes redrawn under processorLock.
-    juce::Point<float> getZonePoint (const juce::String& idPrefix) const;
-    ZoneRect getZoneRect (int zoneIndex) const;
+    juce::Point<float> getZonePoint (int zoneIndex, ZoneGeometry::Corner corner) const noexcept;
+    ZoneRect getZoneRect (int zoneIndex) const noexcept;
     void rebuildZone (int zoneIndex);
     void rebuildAllZones();
+
+    // True once after any change of a zone's corners or "Ellipse", on whatever thread it came: the editor
+    // takes it on the message thread and repaints its zone overlay.
+    bool takeZoneGeometryChange() noexcept;
 
     // The editor's services: a parameter in its own units by ID (0 for a name that is no parameter),
     // a complete parameter change by ID, and moving the settings of later zones down one place.
@@ -70,49 +78,52 @@ public:
     void setParameterValue (const juce::String& parameterID, float value);
     void deleteZone (int zoneIndex);
 
-    // The editor registers itself for the change messages of zone edits, which may come from any
-    // thread; it unregisters first thing when it is destroyed, so no message reaches a freed editor.
-    void setOpenEditor (TessarineAudioProcessorEditor* editor);
-    void clearOpenEditor (TessarineAudioProcessorEditor* editor);
+    // Every parameter's ID and handle by kind and zone, for the editor as for the processor.
+    const ParameterTable& getParameterTable() const noexcept     { return parameterTable; }
 
     // Decibels to linear gain: -100 dB and below is silence.
     static float decibelsToGain (float decibels) noexcept;
 
+    // The engine's display frames, which the display's render thread reads without a lock.
+    const DisplayFrames& getDisplayFrames() const noexcept      { return engine->getDisplayFrames(); }
+
+    // Tests reach the processor's own state through this, and only through this.
+    struct TestAccess;
+
     //==============================================================================
+    // Read directly by the editor and its controls' attachments.
     juce::AudioProcessorValueTreeState parameters;
+
+private:
     ZoneMap zoneMap;
     std::unique_ptr<SpectralEngine> engine;
     juce::NormalisableRange<float> gainRange;
     juce::CriticalSection processorLock;
+
+public:
+    // The editor's height: read when it opens, written while it is resized and when it closes, saved.
     std::atomic<int> uiHeight { 0 };
-    std::array<std::atomic<float>, 8> onsetLengthMs;
+
+private:
+    friend struct TestAccess;
+
+    std::array<std::atomic<float>, ZoneMap::numZones> onsetLengthMs;
 
     // How many parameter changes have reached the dispatch since construction.
     std::atomic<int> parameterChangesDispatched { 0 };
 
-private:
+    // The IDs are composed here, before the parameters are created under them.
+    ParameterTable parameterTable;
+    ZoneGeometry geometry { parameterTable, zoneMap, processorLock };
+    ParameterAccess parameterAccess { parameterTable };
+    ProcessorState savedState { *this, uiHeight };
+
+    // Made with the engine, which the constructor makes in its body.
+    std::unique_ptr<ParameterDispatch> dispatch;
+
     void addZoneParameters();
     void notifyAllParameters();
-    void applyParameterToEngine (const juce::String& parameterID, float newValue);
     void processWithEngine (juce::AudioBuffer<float>& buffer, bool forceBypass);
-    void notifyEditorOfZoneChange();
-
-    juce::CriticalSection openEditorLock;
-    TessarineAudioProcessorEditor* openEditor = nullptr;
-    float getRawValue (const juce::String& parameterID) const;
-    void resizeEditorAfterRestore();
-    void resizeEditorToHeight();
-
-    // A restore on another thread leaves the editor's resize to the message thread; pending resizes die
-    // with the processor.
-    struct EditorResizer  : public juce::AsyncUpdater
-    {
-        explicit EditorResizer (TessarineAudioProcessor& p) : processor (p) {}
-        void handleAsyncUpdate() override   { processor.resizeEditorToHeight(); }
-        TessarineAudioProcessor& processor;
-    };
-
-    EditorResizer editorResizer { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessarineAudioProcessor)
 };

@@ -11,7 +11,7 @@ cmake --build build-debug --parallel "$(nproc)" --target TessarineWindowTests
 
 log=build-debug/leakcheck.log
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    build-debug/tests/screens/TessarineWindowTests --gtest_filter='*HundredTimes*' > "$log" 2>&1 \
+    build-debug/tests/editor/window/TessarineWindowTests --gtest_filter='*HundredTimes*' > "$log" 2>&1 \
     || { cat "$log"; exit 1; }
 
 if grep -E "Leaked objects detected|JUCE Assertion failure" "$log"; then

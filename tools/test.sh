@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything (plug-in, tests, host check, benchmarks), fuzzes the saved-state reader for a
-# minute, checks a Debug build of the editor for leaks, and runs every test headless.
+# minute, checks a Debug build of the editor for leaks, runs the tests in which threads meet under
+# ThreadSanitizer, and runs every test headless.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +16,8 @@ cmake --build build --parallel "$jobs"
 bash tools/fuzz.sh 60
 
 bash tools/leakcheck.sh
+
+bash tools/tsan.sh
 
 # Last, so the test runner's summary closes the output.
 xvfb-run -a -s "-screen 0 1280x1024x24" \

@@ -1,0 +1,155 @@
+#include <benchmark/benchmark.h>
+
+#include "EngineSettings.h"
+#include "HartleyTransform.h"
+#include "SpectralEngineTestAccess.h"
+#include "TestSignals.h"
+
+#include <vector>
+
+// One processed frame at 44100 Hz, step by step, on the engine alone with the plug-in's default
+// settings. The engine is run on noise first, so every buffer holds what a real frame finds there;
+// before each timed run of a step the frame's state is put back, so each run sees the same input.
+namespace
+{
+    using Access = EngineAccess;
+
+    struct FrameState
+    {
+        explicit FrameState (SpectralEngine& e)
+            : engine (e)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                save (frames[ch], Access::frameBuffer (e, ch), Access::transformSize (e));
+                save (magnitudes[ch], Access::magnitude (e, ch), Access::binCount (e));
+                save (steps[ch], Access::stepPhasor (e, ch), Access::transformSize (e));
+                save (outs[ch], Access::outPhasor (e, ch), Access::transformSize (e));
+            }
+
+            save (counters, Access::onsetCounter (e), Access::binCount (e));
+        }
+
+        void restore()
+        {
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                std::copy (frames[ch].begin(), frames[ch].end(), Access::frameBuffer (engine, ch));
+                std::copy (magnitudes[ch].begin(), magnitudes[ch].end(), Access::magnitude (engine, ch));
+                std::copy (steps[ch].begin(), steps[ch].end(), Access::stepPhasor (engine, ch));
+                std::copy (outs[ch].begin(), outs[ch].end(), Access::outPhasor (engine, ch));
+            }
+
+            std::copy (counters.begin(), counters.end(), Access::onsetCounter (engine));
+        }
+
+        template <typename T>
+        static void save (std::vector<T>& to, const T* from, int n)    { to.assign (from, from + n); }
+
+        SpectralEngine& engine;
+        std::vector<float> frames[2], magnitudes[2], steps[2], outs[2];
+        std::vector<int32_t> counters;
+    };
+
+    // The engine with a second of noise behind it, stopped at a frame boundary.
+    struct EngineOnNoise
+    {
+        EngineOnNoise()
+        {
+            EngineSettings::applyDefaults (engine, zoneMap);
+            EngineSettings::prepare (engine, 44100.0);
+
+            float a, b;
+
+            for (size_t i = 0; i < left.size() && (i < 40000 || Access::hopCounter (engine) != 0); ++i)
+                engine.processSample (left[i], right[i], a, b);
+        }
+
+        ZoneMap zoneMap;
+        SpectralEngine engine { zoneMap };
+        const std::vector<float> left = TestSignals::noise (44100, 1), right = TestSignals::noise (44100, 2);
+    };
+
+    enum class Step { nothing, oversample, analyse, phaseDifference, frequencyRows, classify, synthesise, transform };
+
+    void frameStep (benchmark::State& state, Step step)
+    {
+        EngineOnNoise noise;
+        auto& e = noise.engine;
+
+        // The state in the middle of a frame: oversampled input for the analysis, analysed spectra
+        // for the later steps.
+        Access::oversampleChannel (e, 0);
+        Access::oversampleChannel (e, 1);
+
+        if (step != Step::oversample && step != Step::analyse && step != Step::transform)
+        {
+            Access::analyseFrame (e);
+            Access::phaseDifference (e, 0);
+            Access::estimateFrequencyRows (e, 0);
+            Access::phaseDifference (e, 1);
+            Access::estimateFrequencyRows (e, 1);
+        }
+
+        FrameState saved (e);
+
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            saved.restore();
+            state.ResumeTiming();
+
+            switch (step)
+            {
+                case Step::oversample:      Access::oversampleChannel (e, 0); Access::oversampleChannel (e, 1); break;
+                case Step::analyse:         Access::analyseFrame (e); break;
+                case Step::phaseDifference: Access::phaseDifference (e, 0); Access::phaseDifference (e, 1); break;
+                case Step::frequencyRows:   Access::estimateFrequencyRows (e, 0); Access::estimateFrequencyRows (e, 1); break;
+                case Step::classify:        Access::classifyBins (e); break;
+                case Step::synthesise:      for (int ch = 0; ch < 2; ++ch) { Access::synthesiseChannel (e, ch); Access::overlapAddChannel (e, ch); } break;
+                case Step::transform:       Access::transform (e)->performTransform (Access::frameBuffer (e, 0)); break;
+                case Step::nothing:         break;
+            }
+
+            benchmark::ClobberMemory();
+        }
+    }
+
+    // The samples between two frames: the rings and the hop count, without the frame that the
+    // last sample of a hop runs (that one runs with the clock stopped).
+    void perSample (benchmark::State& state)
+    {
+        EngineOnNoise noise;
+        auto& e = noise.engine;
+        const int samplesBetweenFrames = (int) Access::hopSize (e) - 1;
+        float a = 0.0f, b = 0.0f;
+        size_t i = 0;
+
+        for (auto _ : state)
+        {
+            for (int n = 0; n < samplesBetweenFrames; ++n, i = (i + 1) % noise.left.size())
+                e.processSample (noise.left[i], noise.right[i], a, b);
+
+            state.PauseTiming();
+            e.processSample (noise.left[i], noise.right[i], a, b);
+            i = (i + 1) % noise.left.size();
+            state.ResumeTiming();
+
+            benchmark::DoNotOptimize (a);
+            benchmark::DoNotOptimize (b);
+        }
+
+        state.SetItemsProcessed (state.iterations() * samplesBetweenFrames);
+    }
+}
+
+// The cost of pausing the clock around each restore: subtract it from the steps below.
+BENCHMARK_CAPTURE (frameStep, timingOverheadOnly, Step::nothing)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (frameStep, oversampleBothChannels, Step::oversample)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (frameStep, analyseFrameWithTwoTransforms, Step::analyse)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (frameStep, phaseDifferenceBothChannels, Step::phaseDifference)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (frameStep, frequencyRowsBothChannels, Step::frequencyRows)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (frameStep, classifyAndPublish, Step::classify)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (frameStep, synthesiseAndOverlapAddBothChannels, Step::synthesise)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (frameStep, oneTransform, Step::transform)->Unit (benchmark::kMicrosecond);
+BENCHMARK (perSample)->Unit (benchmark::kMicrosecond);

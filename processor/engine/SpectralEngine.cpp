@@ -1,0 +1,294 @@
+#include "SpectralEngine.h"
+#include "BinClassification.h"
+#include "FrameAnalysis.h"
+#include "HartleyTransform.h"
+#include "Oversampling.h"
+#include "Resynthesis.h"
+#include "ZoneMap.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+
+    // Non-finite samples would poison the running averages and phasors for good; absurdly large ones
+    // would overflow the squared magnitudes. Both are cut at the door.
+    inline float sanitiseInput (float x) noexcept
+    {
+        if (! std::isfinite (x))
+            return 0.0f;
+
+        return juce::jlimit (-SpectralEngine::inputLimit, SpectralEngine::inputLimit, x);
+    }
+}
+
+SpectralEngine::SpectralEngine (const ZoneMap& zoneMapToRead)
+    : zoneMap (zoneMapToRead)
+{
+    setup (44100.0f, 4);
+    epsilon = 1.0e-20f;
+}
+
+SpectralEngine::~SpectralEngine()
+{
+    releaseBuffers();
+}
+
+void SpectralEngine::releaseBuffers()
+{
+    const juce::ScopedLock sl (engineLock);
+
+    buffersReady = false;
+
+    window.release();
+    onsetCounter.release();
+    prevSum.release();
+    sumRatio.release();
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        avgMag[ch].release();
+        inRing[ch].release();
+        outRing[ch].release();
+        magnitude[ch].release();
+        stepPhasor[ch].release();
+        prevPhasor[ch].release();
+        outPhasor[ch].release();
+        frameBuffer[ch].release();
+        binRow[ch].release();
+        lookupRow[ch].release();
+    }
+
+    binZone.release();
+    binZoneIndex.release();
+    unrolledInput.release();
+    windowBySubPoint.release();
+    transform.reset();
+}
+
+void SpectralEngine::setup (float newSampleRate, int newOversampling)
+{
+    const juce::ScopedLock sl (engineLock);
+
+    releaseBuffers();
+
+    channelCount = 2;
+    oversampling = newOversampling;
+    sampleRate = newSampleRate;
+    transformSize = 8192;
+    binCount = 4096;
+
+    transform = std::make_unique<HartleyTransform> (transformSize);
+    hopsPerFrame = 4.0f;
+    hopFraction = 0.25f;
+
+    frameLen = 8192 / oversampling;
+    inMask = frameLen - 1;
+    outMask = 2 * frameLen - 1;
+    halfFrame = frameLen / 2;
+    hopSize = (float) frameLen * 0.25f;
+    accumulateLength = (float) frameLen - hopSize;
+
+    allocateBuffers();
+
+    inIndex = 0;
+    outIndex = 0;
+    hopCounter = 0;
+
+    binHz = sampleRate / (float) transformSize;
+    synthesisScale = 1.0f / (2.0f * (float) transformSize);
+
+    makeSqrtHann();
+
+    buffersReady = true;
+}
+
+void SpectralEngine::setOnsetLengthMs (int zoneIndex, float milliseconds)
+{
+    if (! juce::isPositiveAndBelow (zoneIndex, (int) zoneSettings.size()))
+        return;
+
+    const juce::ScopedLock sl (engineLock);
+    const float rate = sampleRate != 0.0f ? sampleRate : 44100.0f;
+    zoneSettings[(size_t) zoneIndex].onsetLengthFrames.store (((milliseconds * 0.001f) * rate) / hopSize,
+                                                              std::memory_order_relaxed);
+}
+
+void SpectralEngine::allocateBuffers()
+{
+    const auto n = (size_t) transformSize;
+    const auto bins = (size_t) binCount;
+
+    window.allocate (n);
+    onsetCounter.allocate (bins);
+    prevSum.allocate (bins);
+    sumRatio.allocate (bins);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        avgMag[ch].allocate (bins);
+        inRing[ch].allocate (n);
+        outRing[ch].allocate (2 * n);
+        magnitude[ch].allocate (bins);
+        stepPhasor[ch].allocate (n);
+        prevPhasor[ch].allocate (n);
+        outPhasor[ch].allocate (n);
+        frameBuffer[ch].allocate (n);
+        binRow[ch].allocate (bins);
+        lookupRow[ch].allocate (bins);
+    }
+
+    binZone.allocate (bins);
+    binZoneIndex.allocate (bins);
+    unrolledInput.allocate ((size_t) Oversampling::scratchLength (frameLen));
+    windowBySubPoint.allocate (n);
+
+    displayFrames.clear();
+}
+
+void SpectralEngine::makeSqrtHann()
+{
+    const double step = juce::MathConstants<double>::twoPi / (double) (transformSize - 1);
+    double angle = 0.0;
+
+    for (int k = 0; k < transformSize; ++k)
+    {
+        const auto hann = (float) ((1.0 - std::cos (angle)) * 0.5);
+        window.data[k] = std::sqrt (hann);
+        angle += step;
+    }
+
+    Oversampling::regroupWindow (window.data, frameLen, oversampling, windowBySubPoint.data);
+}
+
+void SpectralEngine::processSample (float in0, float in1, float& out0, float& out1)
+{
+    const juce::ScopedLock sl (engineLock);
+
+    if (! buffersReady)
+    {
+        out0 = 0.0f;
+        out1 = 0.0f;
+        return;
+    }
+
+    inIndex = (inIndex + 1) & inMask;
+    inRing[0].data[inIndex] = sanitiseInput (in0);
+    inRing[1].data[inIndex] = sanitiseInput (in1);
+
+    const int r = (outIndex - frameLen) & outMask;
+    out0 = outRing[0].data[r];
+    out1 = outRing[1].data[r];
+
+    hopCounter += 1;
+    outIndex = (outIndex + 1) & outMask;
+
+    if ((float) hopCounter >= hopSize)
+    {
+        hopCounter = 0;
+
+        if (bypassed.load (std::memory_order_relaxed))
+            runBypassFrame();
+        else
+            runProcessedFrame();
+    }
+}
+
+void SpectralEngine::runBypassFrame()
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto* out = outRing[ch].data;
+        const auto* in = inRing[ch].data;
+
+        for (int t = 0; t < frameLen; ++t)
+            out[(outIndex - halfFrame + t) & outMask] = in[(inIndex - halfFrame + t) & inMask];
+    }
+}
+
+void SpectralEngine::runProcessedFrame()
+{
+    oversampleChannel (0);
+    oversampleChannel (1);
+
+    analyseFrame();
+    phaseDifference (0);
+    estimateFrequencyRows (0);
+    phaseDifference (1);
+    estimateFrequencyRows (1);
+    classifyBins();
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        synthesiseChannel (ch);
+        overlapAddChannel (ch);
+    }
+}
+
+void SpectralEngine::oversampleChannel (int ch)
+{
+    Oversampling::oversampleFrame (inRing[ch].data, inIndex, frameLen, oversampling, windowBySubPoint.data,
+                                   unrolledInput.data, frameBuffer[ch].data);
+}
+
+void SpectralEngine::analyseFrame()
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        transform->performTransform (frameBuffer[ch].data);
+        FrameAnalysis::reorderSpectrum (frameBuffer[ch].data, transformSize);
+    }
+
+    FrameAnalysis::measureBins ({ frameBuffer[0].data, frameBuffer[1].data }, binCount, averaging.load (relaxed), epsilon,
+                                { magnitude[0].data, magnitude[1].data }, { avgMag[0].data, avgMag[1].data },
+                                prevSum.data, sumRatio.data, onsetCounter.data);
+}
+
+void SpectralEngine::phaseDifference (int ch)
+{
+    FrameAnalysis::phaseDifference (frameBuffer[ch].data, magnitude[ch].data, onsetCounter.data, binCount,
+                                    stepPhasor[ch].data, prevPhasor[ch].data);
+}
+
+void SpectralEngine::estimateFrequencyRows (int ch)
+{
+    const FrameAnalysis::RowScale scale { hopFraction, hopsPerFrame, binHz, (float) oversampling, sampleRate };
+    FrameAnalysis::estimateFrequencyRows (stepPhasor[ch].data, binCount, scale, binRow[ch].data, lookupRow[ch].data);
+}
+
+void SpectralEngine::classifyBins()
+{
+    const BinClassification::FrameRules rules (zoneSettings.data(), inverted.load (relaxed), soloZone.load (relaxed));
+
+    const BinClassification::Bins bins {
+        binCount,
+        { avgMag[0].data, avgMag[1].data }, { binRow[0].data, binRow[1].data }, { lookupRow[0].data, lookupRow[1].data },
+        onsetCounter.data,
+        { magnitude[0].data, magnitude[1].data }, { stepPhasor[0].data, stepPhasor[1].data }, { outPhasor[0].data, outPhasor[1].data },
+        binZone.data, binZoneIndex.data
+    };
+
+    BinClassification::classify (rules, zoneSettings.data(), zoneMap.data(), bins, displayFrames.beginFrame());
+
+    // Every record is written: now the display may read the frame.
+    displayFrames.publishFrame();
+}
+
+void SpectralEngine::synthesiseChannel (int ch)
+{
+    const bool withGains = ! inverted.load (relaxed);
+    const auto gains = Resynthesis::readGains (zoneSettings.data());
+
+    Resynthesis::synthesise (magnitude[ch].data, stepPhasor[ch].data, onsetCounter.data, binZoneIndex.data,
+                             withGains ? &gains : nullptr, synthesisScale, binCount, outPhasor[ch].data, frameBuffer[ch].data);
+
+    FrameAnalysis::reorderSpectrum (frameBuffer[ch].data, transformSize);
+    transform->performTransform (frameBuffer[ch].data);
+}
+
+void SpectralEngine::overlapAddChannel (int ch)
+{
+    Resynthesis::overlapAdd (frameBuffer[ch].data, window.data, oversampling, frameLen, accumulateLength,
+                             outIndex, outMask, outRing[ch].data);
+}

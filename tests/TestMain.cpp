@@ -1,8 +1,0 @@
-#include "tests/JuceTestSupport.h"
-
-int main (int argc, char** argv)
-{
-    ::testing::InitGoogleTest (&argc, argv);
-    ::testing::AddGlobalTestEnvironment (new JuceTestSupport::Environment());
-    return RUN_ALL_TESTS();
-}
