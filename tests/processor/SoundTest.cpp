@@ -2,6 +2,7 @@
 
 #include "TestHelpers.h"
 #include "TestSignals.h"
+#include "ProcessorPlayback.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,35 +15,6 @@ using namespace TestSignals;
 // engine alone, in processor/engine.
 namespace
 {
-    // A signal played through the processor as a host plays it: blocks of 512 samples, in place in
-    // the host's buffer.
-    Signal playThrough (TessarineAudioProcessor& p, const Signal& input)
-    {
-        constexpr size_t blockSize = 512;
-        juce::AudioBuffer<float> buffer (2, (int) blockSize);
-        juce::MidiBuffer midi;
-        Signal output;
-
-        for (size_t start = 0; start < input.size(); start += blockSize)
-        {
-            const int n = (int) std::min (blockSize, input.size() - start);
-            buffer.setSize (2, n, false, false, true);
-
-            for (int i = 0; i < n; ++i)
-            {
-                buffer.setSample (0, i, input[start + (size_t) i].first);
-                buffer.setSample (1, i, input[start + (size_t) i].second);
-            }
-
-            p.processBlock (buffer, midi);
-
-            for (int i = 0; i < n; ++i)
-                output.push_back ({ buffer.getSample (0, i), buffer.getSample (1, i) });
-        }
-
-        return output;
-    }
-
     // How loud one channel came out against what went in, in dB, over the last quarter of the
     // signal: each output sample against the input sample the engine's delay lines up with it.
     double levelDb (const Signal& input, const Signal& output, size_t delay, bool right)
