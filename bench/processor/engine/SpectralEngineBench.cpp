@@ -141,6 +141,29 @@ namespace
 
         state.SetItemsProcessed (state.iterations() * samplesBetweenFrames);
     }
+
+    // One second of stereo noise through the engine with the default settings, sample by sample as
+    // the processor feeds it: the engine's whole cost per second of audio (10 ms is 1 % of one core).
+    void processOneSecond (benchmark::State& state)
+    {
+        const auto rate = (double) state.range (0);
+        ZoneMap zoneMap;
+        SpectralEngine engine { zoneMap };
+        EngineSettings::applyDefaults (engine, zoneMap);
+        EngineSettings::prepare (engine, rate);
+
+        const auto left = TestSignals::noise ((size_t) rate, 1), right = TestSignals::noise ((size_t) rate, 2);
+        float a = 0.0f, b = 0.0f;
+
+        for (auto _ : state)
+        {
+            for (size_t i = 0; i < left.size(); ++i)
+                engine.processSample (left[i], right[i], a, b);
+
+            benchmark::DoNotOptimize (a);
+            benchmark::DoNotOptimize (b);
+        }
+    }
 }
 
 // The cost of pausing the clock around each restore: subtract it from the steps below.
@@ -153,3 +176,4 @@ BENCHMARK_CAPTURE (frameStep, classifyAndPublish, Step::classify)->Unit (benchma
 BENCHMARK_CAPTURE (frameStep, synthesiseAndOverlapAddBothChannels, Step::synthesise)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (frameStep, oneTransform, Step::transform)->Unit (benchmark::kMicrosecond);
 BENCHMARK (perSample)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processOneSecond)->Arg (44100)->Arg (96000)->Unit (benchmark::kMillisecond);

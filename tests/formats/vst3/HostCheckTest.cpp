@@ -1,5 +1,8 @@
 #include "JuceTestSupport.h"
 
+#include <ctime>
+#include <iostream>
+
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
@@ -323,4 +326,45 @@ int main (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceTestSupport::Environment());
     return RUN_ALL_TESTS();
+}
+
+// What the plug-in costs a host: CPU seconds of the processing thread per second of stereo noise
+// through the bundle with its default settings, in 512-sample blocks, the best of five runs at each
+// rate. A figure to read, not a test: run it on demand with --gtest_also_run_disabled_tests.
+TEST (Vst3Bundle, DISABLED_ProcessingCost)
+{
+    const auto threadCpuSeconds = []
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+    };
+
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        auto instance = loadBundle (rate, 512);
+        ASSERT_NE (instance, nullptr);
+        instance->prepareToPlay (rate, 512);
+
+        const int seconds = 10;
+        juce::AudioBuffer<float> audio (2, (int) rate * seconds);
+        juce::Random random (5);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                audio.setSample (ch, i, random.nextFloat() - 0.5f);
+
+        double best = 1.0e9;
+
+        for (int run = 0; run < 5; ++run)
+        {
+            juce::AudioBuffer<float> copy (audio);
+            const double start = threadCpuSeconds();
+            processInBlocks (*instance, copy, 512);
+            best = juce::jmin (best, (threadCpuSeconds() - start) / (double) seconds);
+        }
+
+        std::cout << "processing cost at " << rate << " Hz: " << 100.0 * best << " % of one core" << std::endl;
+        instance->releaseResources();
+    }
 }
