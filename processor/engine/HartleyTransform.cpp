@@ -1,4 +1,5 @@
 #include "HartleyTransform.h"
+#include "CpuFeatures.h"
 
 #include <cmath>
 #include <new>
@@ -478,7 +479,7 @@ namespace
 bool HartleyTransform::hasAvx() noexcept
 {
    #if TESSARINE_HARTLEY_AVX
-    return __builtin_cpu_supports ("avx");
+    return CpuFeatures::hasAvx();
    #else
     return false;
    #endif
