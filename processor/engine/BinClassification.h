@@ -10,28 +10,17 @@
 // Which zone governs each bin of a frame, what becomes of its magnitudes, and its display record.
 namespace BinClassification
 {
-    // What happens to a bin's magnitudes: silenced, turned by its zone's rotation, or left alone.
-    enum class Action : int8_t { silence, rotate, keep };
-
-    // What a zone-map cell means in this frame: the zone whose settings the bin gets (-1 none), the
-    // zone that gives it its transient age (-1 none), and the action on its magnitudes.
-    struct Decision
-    {
-        int8_t settingsZone;
-        int8_t ageZone;
-        Action action;
-    };
-
-    // The zones' settings as one frame reads them: each value once, at the start of the frame.
+    // The zones' settings as one frame reads them: each value once, at the start of the frame, laid
+    // out by zone for the lanes' lookups.
     struct FrameRules
     {
         FrameRules (const ZoneSettings* zones, bool inverted, int soloZone) noexcept;
 
-        // Indexed by the cell's byte: bit z set where zone z covers the cell.
-        std::array<Decision, 256> decisions;
-
         float rotCos[ZoneMap::numZones], rotSin[ZoneMap::numZones], ageScale[ZoneMap::numZones];
-        bool hasAge[ZoneMap::numZones];
+        // 1 where the zone's onset length gives an age, 0 where it does not.
+        float givesAge[ZoneMap::numZones];
+        bool inverted;
+        int soloZone;
     };
 
     // The bins' data a classification reads and writes.
@@ -51,7 +40,8 @@ namespace BinClassification
 
     // Classifies every bin by the cell of the zone map it falls on and writes its display record.
     // A record's age is written only for a bin that reaches a zone's settings; the others keep
-    // the age the frame held.
+    // the age the frame held. Eight bins at a time with AVX2 (the caller has asked the processor),
+    // else four; both give the same bits. binCount is a multiple of eight.
     void classify (const FrameRules& rules, const ZoneSettings* zones, const uint8_t* cells, const Bins& bins,
-                   DisplayPoint* frame) noexcept;
+                   DisplayPoint* frame, bool useAvx2) noexcept;
 }

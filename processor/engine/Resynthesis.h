@@ -3,37 +3,40 @@
 #include "ZoneMap.h"
 #include "ZoneSettings.h"
 
-#include <array>
 #include <cstdint>
 
 // A channel's frame made again from its magnitudes and phases, and its overlap-add into the
-// output ring.
+// output ring. Each loop runs eight bins or samples at a time with AVX2 (useAvx2: the caller has
+// asked the processor), else four; both give the same bits.
 namespace Resynthesis
 {
-    // A zone's gains as one channel's resynthesis reads them.
-    struct ZoneGains
+    // Every zone's gains as one channel's resynthesis reads them, each value once, laid out by zone
+    // for the lanes' lookups; at index numZones the neutral gains 1 of the bins no zone governs
+    // (they are silenced, so any gain leaves them at 0).
+    struct FrameGains
     {
-        float onsetGain = 1.0f;
-        float sustainGain = 1.0f;
-        float onsetLengthFrames = 1.0f;
+        static constexpr int entries = ZoneMap::numZones + 1;
+        float onsetGain[entries], sustainGain[entries], onsetLengthFrames[entries];
     };
 
-    // Every zone's gains, each value read once, and at index numZones the neutral gains of the bins
-    // no zone governs (they are silenced, so any gain leaves them at 0).
-    using FrameGains = std::array<ZoneGains, ZoneMap::numZones + 1>;
     FrameGains readGains (const ZoneSettings* zones) noexcept;
 
-    // The channel's spectrum, in the bins' order, from its magnitudes and phase steps: each bin's
-    // output phasor reset to the analysed one on its onset frame and advanced by the step otherwise,
-    // with the gain of its zone crossfaded from onset to sustain over the zone's onset length.
-    // Without gains (nullptr, the inverted mode) every bin keeps its magnitude.
+    // The channel's spectrum from its magnitudes and phase steps, in the transform's order (bin j's
+    // real part at element j and its imaginary part at element 2 binCount - j, bin 0's at binCount),
+    // ready for the inverse transform: each bin's output phasor reset to the analysed one on its
+    // onset frame and advanced by the step otherwise, with the gain of its zone crossfaded from
+    // onset to sustain over the zone's onset length. Without gains (nullptr, the inverted mode)
+    // every bin keeps its magnitude. binCount is a multiple of eight.
     void synthesise (const float* magnitude, const float* stepPhasor, const int32_t* onsetCounter,
                      const int32_t* binZoneIndex, const FrameGains* gains, float synthesisScale, int binCount,
-                     float* outPhasor, float* spectrum) noexcept;
+                     float* outPhasor, float* spectrum, bool useAvx2) noexcept;
+
+    // The window at every oversampling-th point, the points the overlap-add reads: frameLen floats.
+    void makeOverlapWindow (const float* window, int oversampling, int frameLen, float* overlapWindow) noexcept;
 
     // Adds every oversampling-th point of the resynthesised frame, windowed, into the output ring at
     // outIndex - frameLen: the first accumulateLength elements onto what the three earlier frames
     // left there, the last hop over slots no earlier frame has written since they were read.
-    void overlapAdd (const float* frame, const float* window, int oversampling, int frameLen, float accumulateLength,
-                     int outIndex, int outMask, float* outRing) noexcept;
+    void overlapAdd (const float* frame, const float* overlapWindow, int oversampling, int frameLen, float accumulateLength,
+                     int outIndex, int outMask, float* outRing, bool useAvx2) noexcept;
 }

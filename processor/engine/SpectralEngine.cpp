@@ -1,11 +1,14 @@
 #include "SpectralEngine.h"
 #include "BinClassification.h"
+#include "BinLanes.h"
+#include "CpuFeatures.h"
 #include "FrameAnalysis.h"
 #include "HartleyTransform.h"
 #include "Oversampling.h"
 #include "Resynthesis.h"
 #include "ZoneMap.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -26,6 +29,7 @@ namespace
 SpectralEngine::SpectralEngine (const ZoneMap& zoneMapToRead)
     : zoneMap (zoneMapToRead)
 {
+    avx2 = TESSARINE_BIN_LANES_AVX2 && CpuFeatures::hasAvx() && CpuFeatures::hasAvx2();
     setup (44100.0f, 4);
     epsilon = 1.0e-20f;
 }
@@ -42,6 +46,7 @@ void SpectralEngine::releaseBuffers()
     buffersReady = false;
 
     window.release();
+    overlapWindow.release();
     onsetCounter.release();
     prevSum.release();
     sumRatio.release();
@@ -121,6 +126,7 @@ void SpectralEngine::allocateBuffers()
     const auto bins = (size_t) binCount;
 
     window.allocate (n);
+    overlapWindow.allocate ((size_t) frameLen);
     onsetCounter.allocate (bins);
     prevSum.allocate (bins);
     sumRatio.allocate (bins);
@@ -160,6 +166,7 @@ void SpectralEngine::makeSqrtHann()
     }
 
     Oversampling::regroupWindow (window.data, frameLen, oversampling, windowBySubPoint.data);
+    Resynthesis::makeOverlapWindow (window.data, oversampling, frameLen, overlapWindow.data);
 }
 
 void SpectralEngine::processSample (float in0, float in1, float& out0, float& out1)
@@ -269,7 +276,7 @@ void SpectralEngine::classifyBins()
         binZone.data, binZoneIndex.data
     };
 
-    BinClassification::classify (rules, zoneSettings.data(), zoneMap.data(), bins, displayFrames.beginFrame());
+    BinClassification::classify (rules, zoneSettings.data(), zoneMap.data(), bins, displayFrames.beginFrame(), avx2);
 
     // Every record is written: now the display may read the frame.
     displayFrames.publishFrame();
@@ -281,14 +288,13 @@ void SpectralEngine::synthesiseChannel (int ch)
     const auto gains = Resynthesis::readGains (zoneSettings.data());
 
     Resynthesis::synthesise (magnitude[ch].data, stepPhasor[ch].data, onsetCounter.data, binZoneIndex.data,
-                             withGains ? &gains : nullptr, synthesisScale, binCount, outPhasor[ch].data, frameBuffer[ch].data);
+                             withGains ? &gains : nullptr, synthesisScale, binCount, outPhasor[ch].data, frameBuffer[ch].data, avx2);
 
-    FrameAnalysis::reorderSpectrum (frameBuffer[ch].data, transformSize);
     transform->performTransform (frameBuffer[ch].data);
 }
 
 void SpectralEngine::overlapAddChannel (int ch)
 {
-    Resynthesis::overlapAdd (frameBuffer[ch].data, window.data, oversampling, frameLen, accumulateLength,
-                             outIndex, outMask, outRing[ch].data);
+    Resynthesis::overlapAdd (frameBuffer[ch].data, overlapWindow.data, oversampling, frameLen, accumulateLength,
+                             outIndex, outMask, outRing[ch].data, avx2);
 }

@@ -117,6 +117,8 @@ private:
     // display, which shows no images.
     EngineBuffer<float> lookupRow[2];
     EngineBuffer<float> window;
+    // The window at every oversampling-th point: the points the overlap-add reads, side by side.
+    EngineBuffer<float> overlapWindow;
     EngineBuffer<float> prevSum;
     EngineBuffer<float> sumRatio;
     EngineBuffer<int32_t> onsetCounter;
@@ -139,6 +141,10 @@ private:
     // setup, so the frame needs neither index masks nor strided window reads.
     EngineBuffer<float> unrolledInput;
     EngineBuffer<float> windowBySubPoint;
+
+    // Whether the per-bin loops run eight bins at a time: asked of the processor once, at
+    // construction.
+    bool avx2 = false;
 
     // False from the start of a setup until it has built every buffer: a setup that threw part-way
     // leaves the engine silent instead of running frames on missing buffers.

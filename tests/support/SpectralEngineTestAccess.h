@@ -2,6 +2,7 @@
 
 #include "SpectralEngine.h"
 #include "DisplayFramesTestAccess.h"
+#include "CpuFeatures.h"
 #include "HartleyTransform.h"
 
 // The tests' and benchmarks' one way into the engine's own state and its frame steps.
@@ -49,6 +50,14 @@ struct SpectralEngine::TestAccess
     static const ZoneSettings** binZone (Engine& e)     { return e.binZone.data; }
     static int32_t* binZoneIndex (Engine& e)            { return e.binZoneIndex.data; }
     static DisplayFrames& displayFrames (Engine& e)     { return e.displayFrames; }
+
+    // Whether the per-bin loops run eight bins at a time (AVX2) or four (SSE2). The wide loops can
+    // only be chosen on a processor that has AVX2: the result says whether the engine now runs them.
+    static bool processorHasAvx2()                      { return CpuFeatures::hasAvx() && CpuFeatures::hasAvx2(); }
+    static bool usesAvx2 (const Engine& e)              { return e.avx2; }
+    static bool useAvx2 (Engine& e, bool wide)          { e.avx2 = wide && processorHasAvx2(); return e.avx2; }
+
+    static float* overlapWindow (Engine& e)             { return e.overlapWindow.data; }
 
     // The steps of a processed frame, to run one by one.
     static void oversampleChannel (Engine& e, int ch)       { e.oversampleChannel (ch); }

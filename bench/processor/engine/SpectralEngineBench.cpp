@@ -72,10 +72,13 @@ namespace
 
     enum class Step { nothing, oversample, analyse, phaseDifference, frequencyRows, classify, synthesise, transform };
 
-    void frameStep (benchmark::State& state, Step step)
+    void frameStep (benchmark::State& state, Step step, bool fourLanes = false)
     {
         EngineOnNoise noise;
         auto& e = noise.engine;
+
+        if (fourLanes)
+            Access::useAvx2 (e, false);
 
         // The state in the middle of a frame: oversampled input for the analysis, analysed spectra
         // for the later steps.
@@ -174,6 +177,9 @@ BENCHMARK_CAPTURE (frameStep, phaseDifferenceBothChannels, Step::phaseDifference
 BENCHMARK_CAPTURE (frameStep, frequencyRowsBothChannels, Step::frequencyRows)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (frameStep, classifyAndPublish, Step::classify)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (frameStep, synthesiseAndOverlapAddBothChannels, Step::synthesise)->Unit (benchmark::kMicrosecond);
+// The same two steps four bins at a time, as on a processor without AVX2.
+BENCHMARK_CAPTURE (frameStep, classifyAndPublishSse2, Step::classify, true)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (frameStep, synthesiseAndOverlapAddBothChannelsSse2, Step::synthesise, true)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (frameStep, oneTransform, Step::transform)->Unit (benchmark::kMicrosecond);
 BENCHMARK (perSample)->Unit (benchmark::kMicrosecond);
 BENCHMARK (processOneSecond)->Arg (44100)->Arg (96000)->Unit (benchmark::kMillisecond);

@@ -5,10 +5,12 @@
 #include "HartleyTransformTestAccess.h"
 #include "VectorMaths.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -643,6 +645,137 @@ TEST_F (EngineFixture, FourBinLoopsReproduceThePlainArithmetic)
 
             Access::overlapAddChannel (engine, ch);
             EXPECT_EQ (countDifferences (ring, Access::outRing (engine, ch)), 0);
+        }
+    }
+}
+
+namespace
+{
+    // Two engines on one zone map, set alike, for tests that compare two ways of running the same
+    // audio: their outputs and state must agree to the bit.
+    struct TwoEngines  : public EngineFixture
+    {
+        SpectralEngine other { zoneMap };
+
+        TwoEngines()                                    { EngineSettings::applyDefaults (other, zoneMap); }
+
+        template <typename Change>
+        void setBoth (Change&& change)
+        {
+            change (engine);
+            change (other);
+        }
+
+        // Three zones with their own rotations and gains, one of them a narrow transient zone.
+        void setZones (double rate, bool inverted, int solo)
+        {
+            setBoth ([rate] (SpectralEngine& e) { EngineSettings::prepare (e, rate, 35.0f); });
+            drawZone (1, 0.0f, 0.2f, 0.6f, 1.0f);
+            drawZone (2, 0.3f, 0.0f, 1.0f, 0.7f, true);
+            drawZone (3, 0.45f, 0.4f, 0.55f, 0.6f);
+            setBoth ([inverted, solo] (SpectralEngine& e)
+            {
+                EngineSettings::setPan (e, 1, 40.0f);
+                EngineSettings::setPan (e, 2, 200.0f);
+                EngineSettings::setGainsDb (e, 2, -12.0f, 0.0f);
+                EngineSettings::setGainsDb (e, 3, 6.0f, -30.0f);
+                EngineSettings::setAveragingPercent (e, 60.0f);
+                e.inverted = inverted;
+                e.soloZone = solo;
+            });
+        }
+
+        // Tones left, right and centred, a noise burst with sharp onsets, a hard-left stretch with
+        // a silent right channel, and a few samples that are no number, infinite, huge or denormal.
+        static Signal testSignal (double rate, size_t length)
+        {
+            Signal input (length);
+            std::mt19937 random (11);
+            std::uniform_real_distribution<float> uniform (-0.3f, 0.3f);
+            const float specials[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                       -3.0e30f, 1.0e-41f, -1.0e-42f, -0.0f };
+
+            for (size_t i = 0; i < length; ++i)
+            {
+                const double t = (double) i / rate;
+                const auto tone = [t] (double hz) { return (float) std::sin (juce::MathConstants<double>::twoPi * hz * t); };
+                const bool burst = (i / 3000) % 4 == 1;
+                const float noise = burst ? uniform (random) : 0.0f;
+                const bool hardLeft = i < length / 4;
+                input[i] = { 0.3f * tone (330.0) + 0.2f * tone (5000.0) + noise,
+                             hardLeft ? 0.0f : 0.3f * tone (2500.0) + 0.2f * tone (5000.0) + 0.5f * noise };
+
+                if (i % 7919 == 4000)
+                    input[i].first = specials[(i / 7919) % std::size (specials)];
+            }
+
+            return input;
+        }
+
+        static bool sameBits (const float* a, const float* b, int n)   { return std::memcmp (a, b, sizeof (float) * (size_t) n) == 0; }
+
+        // Where the two engines' per-bin state first differs, or an empty text.
+        std::string firstDifference()
+        {
+            auto& a = engine;
+            auto& b = other;
+            const int bins = Access::binCount (a);
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                if (! sameBits (Access::magnitude (a, ch), Access::magnitude (b, ch), bins))             return "magnitude";
+                if (! sameBits (Access::outPhasor (a, ch), Access::outPhasor (b, ch), 2 * bins))         return "outPhasor";
+                if (! sameBits (Access::stepPhasor (a, ch), Access::stepPhasor (b, ch), 2 * bins))       return "stepPhasor";
+                if (! sameBits (Access::frameBuffer (a, ch), Access::frameBuffer (b, ch), Access::transformSize (a))) return "frame";
+                if (! sameBits (Access::outRing (a, ch), Access::outRing (b, ch), Access::outMask (a) + 1))  return "outRing";
+            }
+
+            if (std::memcmp (Access::binZoneIndex (a), Access::binZoneIndex (b), sizeof (int32_t) * (size_t) bins) != 0)
+                return "binZoneIndex";
+
+            for (int j = 0; j < bins; ++j)
+                if ((Access::binZone (a)[j] == nullptr) != (Access::binZone (b)[j] == nullptr)
+                     || (Access::binZone (a)[j] != nullptr
+                          && Access::binZone (a)[j] - &a.zoneSettings[0] != Access::binZone (b)[j] - &b.zoneSettings[0]))
+                    return "binZone";
+
+            if (std::memcmp (DisplayFramesAccess::newestFrame (a.getDisplayFrames()), DisplayFramesAccess::newestFrame (b.getDisplayFrames()),
+                             sizeof (DisplayPoint) * (size_t) bins) != 0)
+                return "display";
+
+            return {};
+        }
+    };
+}
+
+TEST_F (TwoEngines, FourAndEightBinLoopsGiveTheSameBits)
+{
+    if (! Access::processorHasAvx2())
+        GTEST_SKIP() << "this processor has no AVX2: only the four-bin loops run";
+
+    struct Case { double rate; bool inverted; int solo; };
+    const Case cases[] = { { 44100.0, false, -1 }, { 44100.0, false, 1 }, { 44100.0, true, -1 },
+                           { 96000.0, true, 2 }, { 96000.0, false, -1 }, { 192000.0, false, 0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " inverted " << c.inverted << " solo " << c.solo);
+        setZones (c.rate, c.inverted, c.solo);
+        ASSERT_FALSE (Access::useAvx2 (engine, false));
+        ASSERT_TRUE (Access::useAvx2 (other, true));
+
+        // A hop at a time, so that every frame's classification and resynthesis is compared.
+        const auto hop = (size_t) Access::hopSize (engine);
+        const auto input = testSignal (c.rate, 40 * hop);
+
+        for (size_t start = 0; start < input.size(); start += hop)
+        {
+            const Signal part (input.begin() + (std::ptrdiff_t) start, input.begin() + (std::ptrdiff_t) (start + hop));
+            const auto four = runEngine (engine, part);
+            const auto eight = runEngine (other, part);
+
+            ASSERT_EQ (std::memcmp (four.data(), eight.data(), sizeof (four[0]) * four.size()), 0) << "hop at " << start;
+            ASSERT_EQ (firstDifference(), "") << "hop at " << start;
         }
     }
 }
