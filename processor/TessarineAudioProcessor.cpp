@@ -95,24 +95,12 @@ void TessarineAudioProcessor::processWithEngine (juce::AudioBuffer<float>& buffe
     if (channelsPresent <= 0)
         return;
 
-    auto& e = *engine;
+    // The engine takes the block in runs up to each frame, not sample by sample.
+    auto* left = buffer.getWritePointer (0);
+    auto* right = channelsPresent == 1 ? left : buffer.getWritePointer (1);
 
-    if (channelsPresent == 1)
-    {
-        // The single channel keeps the engine's second output.
-        auto* data = buffer.getWritePointer (0);
-
-        for (int i = 0; i < numSamples; ++i)
-            e.processSample (data[i], data[i], data[i], data[i]);
-    }
-    else
-    {
-        auto* left = buffer.getWritePointer (0);
-        auto* right = buffer.getWritePointer (1);
-
-        for (int i = 0; i < numSamples; ++i)
-            e.processSample (left[i], right[i], left[i], right[i]);
-    }
+    // The single channel of a mono bus feeds both inputs and keeps the engine's second output.
+    engine->processBlock (left, right, left, right, numSamples);
 }
 
 double TessarineAudioProcessor::getTailLengthSeconds() const   { return 0.0; }

@@ -9,20 +9,55 @@
 #include "ZoneMap.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
     constexpr auto relaxed = std::memory_order_relaxed;
 
     // Non-finite samples would poison the running averages and phasors for good; absurdly large ones
-    // would overflow the squared magnitudes. Both are cut at the door.
+    // would overflow the squared magnitudes. Both are cut at the door. A sample that passes keeps
+    // its own bits, a denormal included, whether or not the caller flushes them: a per-sample call
+    // and a run of samples leave the same bits in the rings.
+    inline __m128 sanitiseLanes (__m128 x) noexcept
+    {
+        const __m128 finite = _mm_cmple_ps (_mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff))), _mm_set1_ps (FLT_MAX));
+        const __m128 upper = _mm_set1_ps (SpectralEngine::inputLimit);
+        const __m128 lower = _mm_set1_ps (-SpectralEngine::inputLimit);
+        const auto select = [] (__m128 mask, __m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); };
+        return _mm_and_ps (finite, select (_mm_cmplt_ps (x, lower), lower, select (_mm_cmplt_ps (upper, x), upper, x)));
+    }
+
     inline float sanitiseInput (float x) noexcept
     {
-        if (! std::isfinite (x))
-            return 0.0f;
+        return _mm_cvtss_f32 (sanitiseLanes (_mm_set_ss (x)));
+    }
 
-        return juce::jlimit (-SpectralEngine::inputLimit, SpectralEngine::inputLimit, x);
+    void sanitiseInputs (const float* in, float* out, int numSamples) noexcept
+    {
+        int i = 0;
+
+        for (; i + 4 <= numSamples; i += 4)
+            _mm_storeu_ps (out + i, sanitiseLanes (_mm_loadu_ps (in + i)));
+
+        for (; i < numSamples; ++i)
+            out[i] = sanitiseInput (in[i]);
+    }
+
+    // Calls copy (slot, offset, count) for the runs of ring slots first, first + 1, ... (around the
+    // ring of mask + 1 slots) that numSamples samples take, offset counting the samples.
+    template <typename Copy>
+    void forEachRingRun (int first, int mask, int numSamples, Copy&& copy)
+    {
+        for (int done = 0; done < numSamples;)
+        {
+            const int slot = (first + done) & mask;
+            const int count = std::min (numSamples - done, mask + 1 - slot);
+            copy (slot, done, count);
+            done += count;
+        }
     }
 }
 
@@ -188,8 +223,54 @@ void SpectralEngine::processSample (float in0, float in1, float& out0, float& ou
     out0 = outRing[0].data[r];
     out1 = outRing[1].data[r];
 
-    hopCounter += 1;
     outIndex = (outIndex + 1) & outMask;
+    endRun (1);
+}
+
+void SpectralEngine::processBlock (const float* in0, const float* in1, float* out0, float* out1, int numSamples)
+{
+    for (int done = 0; done < numSamples;)
+    {
+        // A setup on another thread waits for the end of a run, never for the end of the block.
+        const juce::ScopedLock sl (engineLock);
+
+        if (! buffersReady)
+        {
+            std::fill (out0 + done, out0 + numSamples, 0.0f);
+            std::fill (out1 + done, out1 + numSamples, 0.0f);
+            return;
+        }
+
+        // Up to and including the sample that ends the hop. Every input of the run is in the rings
+        // before any output is written, so the outputs may overwrite the inputs.
+        const int toHop = std::max (1, (int) std::ceil (hopSize) - hopCounter);
+        const int run = std::min (numSamples - done, toHop);
+
+        const float* in[] = { in0 + done, in1 + done };
+        float* out[] = { out0 + done, out1 + done };
+
+        for (int ch = 0; ch < 2; ++ch)
+            forEachRingRun (inIndex + 1, inMask, run, [&, ch] (int slot, int offset, int count)
+            {
+                sanitiseInputs (in[ch] + offset, inRing[ch].data + slot, count);
+            });
+
+        for (int ch = 0; ch < 2; ++ch)
+            forEachRingRun (outIndex - frameLen, outMask, run, [&, ch] (int slot, int offset, int count)
+            {
+                std::memcpy (out[ch] + offset, outRing[ch].data + slot, sizeof (float) * (size_t) count);
+            });
+
+        inIndex = (inIndex + run) & inMask;
+        outIndex = (outIndex + run) & outMask;
+        endRun (run);
+        done += run;
+    }
+}
+
+void SpectralEngine::endRun (int numSamples)
+{
+    hopCounter += numSamples;
 
     if ((float) hopCounter >= hopSize)
     {

@@ -30,6 +30,12 @@ public:
     // One stereo sample in, the sample of getFrameLength() + 1 calls earlier out; every hop a frame.
     void processSample (float in0, float in1, float& out0, float& out1);
 
+    // numSamples stereo samples, with exactly the results of as many processSample calls: the
+    // rings are filled and emptied a run at a time, a run ending at each hop's frame, and the lock
+    // is taken once per run. Each output may be the buffer of its input (in place), and a mono
+    // caller may pass one buffer for all four: it keeps the second output, as with processSample.
+    void processBlock (const float* in0, const float* in1, float* out0, float* out1, int numSamples);
+
     // The delay of the engine's output behind its input is this plus one sample.
     int getFrameLength() const noexcept                 { return frameLen; }
 
@@ -64,6 +70,8 @@ private:
     void makeSqrtHann();
     void runBypassFrame();
     void runProcessedFrame();
+    // After the ring indices have moved by the samples of a run: the frame, if the run ended a hop.
+    void endRun (int numSamples);
 
     // The steps of a processed frame, in their order; runProcessedFrame runs them all.
     //

@@ -5,6 +5,7 @@
 #include "SpectralEngineTestAccess.h"
 #include "TestSignals.h"
 
+#include <algorithm>
 #include <vector>
 
 // One processed frame at 44100 Hz, step by step, on the engine alone with the plug-in's default
@@ -118,35 +119,42 @@ namespace
         }
     }
 
-    // The samples between two frames: the rings and the hop count, without the frame that the
-    // last sample of a hop runs (that one runs with the clock stopped).
+    // The samples between two frames, as the processor hands them over: the rings and the hop
+    // count of one run, without the frame that the last sample of a hop runs (that one runs with
+    // the clock stopped).
     void perSample (benchmark::State& state)
     {
         EngineOnNoise noise;
         auto& e = noise.engine;
         const int samplesBetweenFrames = (int) Access::hopSize (e) - 1;
+        const auto& left = noise.left;
+        std::vector<float> outLeft (left.size()), outRight (left.size());
         float a = 0.0f, b = 0.0f;
         size_t i = 0;
 
         for (auto _ : state)
         {
-            for (int n = 0; n < samplesBetweenFrames; ++n, i = (i + 1) % noise.left.size())
-                e.processSample (noise.left[i], noise.right[i], a, b);
+            if (i + (size_t) samplesBetweenFrames + 1 > left.size())
+                i = 0;
+
+            e.processBlock (&left[i], &noise.right[i], &outLeft[i], &outRight[i], samplesBetweenFrames);
+            i += (size_t) samplesBetweenFrames;
 
             state.PauseTiming();
             e.processSample (noise.left[i], noise.right[i], a, b);
-            i = (i + 1) % noise.left.size();
+            i += 1;
             state.ResumeTiming();
 
-            benchmark::DoNotOptimize (a);
-            benchmark::DoNotOptimize (b);
+            benchmark::DoNotOptimize (outLeft.data());
+            benchmark::DoNotOptimize (outRight.data());
         }
 
         state.SetItemsProcessed (state.iterations() * samplesBetweenFrames);
     }
 
-    // One second of stereo noise through the engine with the default settings, sample by sample as
-    // the processor feeds it: the engine's whole cost per second of audio (10 ms is 1 % of one core).
+    // One second of stereo noise through the engine with the default settings, in blocks of 512
+    // as the processor feeds it: the engine's whole cost per second of audio (10 ms is 1 % of one
+    // core).
     void processOneSecond (benchmark::State& state)
     {
         const auto rate = (double) state.range (0);
@@ -156,15 +164,19 @@ namespace
         EngineSettings::prepare (engine, rate);
 
         const auto left = TestSignals::noise ((size_t) rate, 1), right = TestSignals::noise ((size_t) rate, 2);
-        float a = 0.0f, b = 0.0f;
+        std::vector<float> outLeft (left.size()), outRight (right.size());
+        constexpr size_t blockSize = 512;
 
         for (auto _ : state)
         {
-            for (size_t i = 0; i < left.size(); ++i)
-                engine.processSample (left[i], right[i], a, b);
+            for (size_t i = 0; i < left.size(); i += blockSize)
+            {
+                const auto n = (int) std::min (blockSize, left.size() - i);
+                engine.processBlock (&left[i], &right[i], &outLeft[i], &outRight[i], n);
+            }
 
-            benchmark::DoNotOptimize (a);
-            benchmark::DoNotOptimize (b);
+            benchmark::DoNotOptimize (outLeft.data());
+            benchmark::DoNotOptimize (outRight.data());
         }
     }
 }

@@ -779,3 +779,72 @@ TEST_F (TwoEngines, FourAndEightBinLoopsGiveTheSameBits)
         }
     }
 }
+
+TEST_F (TwoEngines, ProcessBlockGivesTheBitsOfSampleBySampleAtAnyBlockSize)
+{
+    // In place, as the processor calls it; the host changes its rate between two blocks half-way,
+    // and bypasses the engine for a stretch.
+    for (const bool mono : { false, true })
+        for (const int blockSize : { 1, 7, 511, 512, 513, 4097 })
+        {
+            SCOPED_TRACE (testing::Message() << "block size " << blockSize << (mono ? " mono" : " stereo"));
+            setZones (44100.0, false, -1);
+
+            const auto input = testSignal (44100.0, 30000);
+            const int numBlocks = ((int) input.size() + blockSize - 1) / blockSize;
+            const size_t rateChange = (size_t) (numBlocks / 2 * blockSize);
+            std::vector<float> left (input.size()), right (input.size());
+            Signal expected (input.size());
+
+            for (size_t i = 0; i < input.size(); ++i)
+            {
+                left[i] = input[i].first;
+                right[i] = mono ? input[i].first : input[i].second;
+            }
+
+            for (size_t start = 0; start < input.size(); start += (size_t) blockSize)
+            {
+                const size_t n = std::min ((size_t) blockSize, input.size() - start);
+
+                if (start == rateChange)
+                    setBoth ([] (SpectralEngine& e) { EngineSettings::prepare (e, 96000.0, 35.0f); });
+
+                const bool bypassed = start >= input.size() / 5 && start < input.size() / 3;
+                setBoth ([bypassed] (SpectralEngine& e) { e.bypassed = bypassed; });
+
+                for (size_t i = start; i < start + n; ++i)
+                    engine.processSample (left[i], right[i], expected[i].first, expected[i].second);
+
+                if (mono)
+                    other.processBlock (&left[start], &left[start], &left[start], &left[start], (int) n);
+                else
+                    other.processBlock (&left[start], &right[start], &left[start], &right[start], (int) n);
+
+                ASSERT_EQ (Access::hopCounter (engine), Access::hopCounter (other)) << "block at " << start;
+                ASSERT_EQ (firstDifference(), "") << "block at " << start;
+            }
+
+            // A mono caller keeps the second output.
+            for (size_t i = 0; i < input.size(); ++i)
+            {
+                const float expectedLeft = mono ? expected[i].second : expected[i].first;
+                ASSERT_EQ (std::memcmp (&left[i], &expectedLeft, sizeof (float)), 0) << i;
+
+                if (! mono)
+                    ASSERT_EQ (std::memcmp (&right[i], &expected[i].second, sizeof (float)), 0) << i;
+            }
+        }
+}
+
+TEST_F (TwoEngines, ProcessBlockWithoutBuffersIsSilent)
+{
+    other.releaseBuffers();
+    std::vector<float> left (700, 0.5f), right (700, -0.5f);
+    other.processBlock (left.data(), right.data(), left.data(), right.data(), (int) left.size());
+
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        ASSERT_EQ (left[i], 0.0f);
+        ASSERT_EQ (right[i], 0.0f);
+    }
+}
