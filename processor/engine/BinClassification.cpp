@@ -13,7 +13,7 @@ namespace
     }
 }
 
-#if TESSARINE_BIN_LANES_AVX2
+#if TESSARINE_AVX2_LANES
  #if defined (__clang__)
   #pragma clang attribute push (__attribute__ ((target ("avx2"))), apply_to = function)
  #else
@@ -51,16 +51,16 @@ BinClassification::FrameRules::FrameRules (const ZoneSettings* zones, bool inver
 }
 
 void BinClassification::classify (const FrameRules& rules, const ZoneSettings* zones, const uint8_t* cells,
-                                  const Bins& bins, DisplayPoint* frame, bool useAvx2) noexcept
+                                  const Bins& bins, DisplayPoint* frame, InstructionSet set) noexcept
 {
-   #if TESSARINE_BIN_LANES_AVX2
-    if (useAvx2)
+   #if TESSARINE_AVX2_LANES
+    if (set == InstructionSet::avx2)
     {
-        avx2::classifyBins<Avx2Lanes> (rules, zones, cells, bins, frame);
+        avx2::classifyBins<Avx2BinLanes> (rules, zones, cells, bins, frame);
         return;
     }
    #endif
 
-    (void) useAvx2;
-    sse2::classifyBins<Sse2Lanes> (rules, zones, cells, bins, frame);
+    (void) set;
+    sse2::classifyBins<Sse2BinLanes> (rules, zones, cells, bins, frame);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DisplayFrames.h"
+#include "VectorMaths.h"
 #include "ZoneMap.h"
 #include "ZoneSettings.h"
 
@@ -10,6 +11,8 @@
 // Which zone governs each bin of a frame, what becomes of its magnitudes, and its display record.
 namespace BinClassification
 {
+    using VectorMaths::InstructionSet;
+
     // The zones' settings as one frame reads them: each value once, at the start of the frame, laid
     // out by zone for the lanes' lookups.
     struct FrameRules
@@ -40,8 +43,8 @@ namespace BinClassification
 
     // Classifies every bin by the cell of the zone map it falls on and writes its display record.
     // A record's age is written only for a bin that reaches a zone's settings; the others keep
-    // the age the frame held. Eight bins at a time with AVX2 (the caller has asked the processor),
-    // else four; both give the same bits. binCount is a multiple of eight.
+    // the age the frame held. Eight bins at a time where the set allows it, else four; both give
+    // the same bits. binCount is a multiple of eight.
     void classify (const FrameRules& rules, const ZoneSettings* zones, const uint8_t* cells, const Bins& bins,
-                   DisplayPoint* frame, bool useAvx2) noexcept;
+                   DisplayPoint* frame, InstructionSet set = VectorMaths::loadedInstructionSet) noexcept;
 }

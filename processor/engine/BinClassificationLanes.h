@@ -10,7 +10,7 @@
 // Each bin's stereo position from the averaged magnitudes: a1 / a0 - 1 where the left channel is
 // louder, else (2 - a0 / a1) - 1. One division serves both.
 template <typename L>
-typename L::Floats binPan (typename L::Floats a0, typename L::Floats a1) noexcept
+typename L::Float binPan (typename L::Float a0, typename L::Float a1) noexcept
 {
     const auto one = L::splat (1.0f);
     const auto leftLouder = L::greater (a0, a1);
@@ -19,14 +19,14 @@ typename L::Floats binPan (typename L::Floats a0, typename L::Floats a1) noexcep
 }
 
 template <typename L>
-typename L::Floats binColumn (typename L::Floats pan) noexcept
+typename L::Float binColumn (typename L::Float pan) noexcept
 {
     return L::add (L::mul (pan, L::splat (256.0f)), L::splat (255.0f));
 }
 
 // A column that is no number lies in no zone.
 template <typename L>
-typename L::Ints insideMap (typename L::Floats column) noexcept
+typename L::Int insideMap (typename L::Float column) noexcept
 {
     return L::asInts (L::ordered (column, column));
 }
@@ -62,25 +62,25 @@ template <typename L>
 void classifyBins (const BinClassification::FrameRules& rules, const ZoneSettings* zones, const uint8_t* cells,
                    const BinClassification::Bins& bins, DisplayPoint* frame) noexcept
 {
-    using Floats = typename L::Floats;
-    using Ints = typename L::Ints;
+    using Float = typename L::Float;
+    using Int = typename L::Int;
 
     static_assert (ZoneMap::numZones == 8, "a zone index selects one of eight lanes");
 
-    const Floats half = L::splat (0.5f);
-    const Floats tiny = L::splat (1.0e-20f);
-    const Floats zero = L::splat (0.0f);
-    const Floats nearlySilent = L::splat (1.0e-5f);
-    const Floats loud = L::splat (1.5f);
-    const Floats ageLimit = L::splat (2147483648.0f);
-    const Ints noInts = L::splatInt (0);
-    const Ints allInts = L::splatInt (-1);
+    const Float half = L::splat (0.5f);
+    const Float tiny = L::splat (1.0e-20f);
+    const Float zero = L::splat (0.0f);
+    const Float nearlySilent = L::splat (1.0e-5f);
+    const Float loud = L::splat (1.5f);
+    const Float ageLimit = L::splat (2147483648.0f);
+    const Int noInts = L::splatInt (0);
+    const Int allInts = L::splatInt (-1);
 
     const auto zoneValues = L::template zoneColumns<4, false> ({ rules.rotCos, rules.rotSin, rules.ageScale, rules.givesAge });
-    const Ints inverted = L::splatInt (rules.inverted ? -1 : 0);
-    const Ints soloOff = L::splatInt (rules.soloZone < 0 ? -1 : 0);
-    const Ints soloZone = L::splatInt (rules.soloZone);
-    const Ints noZone = L::splatInt (ZoneMap::numZones);
+    const Int inverted = L::splatInt (rules.inverted ? -1 : 0);
+    const Int soloOff = L::splatInt (rules.soloZone < 0 ? -1 : 0);
+    const Int soloZone = L::splatInt (rules.soloZone);
+    const Int noZone = L::splatInt (ZoneMap::numZones);
 
     float* m0 = bins.magnitude[0];
     float* m1 = bins.magnitude[1];
@@ -103,56 +103,56 @@ void classifyBins (const BinClassification::FrameRules& rules, const ZoneSetting
         for (int k = 0; k < count; k += L::width)
         {
             const int j = first + k;
-            const Floats a0 = L::add (L::load (bins.avgMag[0] + j), tiny);
-            const Floats a1 = L::add (L::load (bins.avgMag[1] + j), tiny);
-            const Floats pan = L::load (pans + k);
-            const Floats row = L::mul (L::add (L::load (bins.binRow[1] + j), L::load (bins.binRow[0] + j)), half);
-            const Ints cell = L::andInts (L::gatherCells (cells, L::loadInts (cellIndices + k)), insideMap<L> (binColumn<L> (pan)));
+            const Float a0 = L::add (L::load (bins.avgMag[0] + j), tiny);
+            const Float a1 = L::add (L::load (bins.avgMag[1] + j), tiny);
+            const Float pan = L::load (pans + k);
+            const Float row = L::mul (L::add (L::load (bins.binRow[1] + j), L::load (bins.binRow[0] + j)), half);
+            const Int cell = L::andInts (L::gatherCells (cells, L::loadInts (cellIndices + k)), insideMap<L> (binColumn<L> (pan)));
 
             // The highest zone whose bit the cell holds is the exponent of the cell as a float;
             // cells 0 and 1 both give zone 0.
-            const Ints empty = L::equalInts (cell, noInts);
-            const Ints exponent = L::template shiftRight<23> (L::asInts (L::toFloats (cell)));
-            const Ints zone = L::andNotInts (empty, L::subInts (exponent, L::splatInt (127)));
-            Floats zoneValue[4];
+            const Int empty = L::equalInts (cell, noInts);
+            const Int exponent = L::template shiftRightLogical<23> (L::asInts (L::toFloat (cell)));
+            const Int zone = L::andNotInts (empty, L::subInts (exponent, L::splatInt (127)));
+            Float zoneValue[4];
             L::lookup (zoneValues, zone, zoneValue);
-            const Floats cosine = zoneValue[0], sine = zoneValue[1], ageScale = zoneValue[2], givesAge = zoneValue[3];
+            const Float cosine = zoneValue[0], sine = zoneValue[1], ageScale = zoneValue[2], givesAge = zoneValue[3];
 
             // The decision: which bins get their zone's settings (the rest are silenced), and which
             // get a transient age. In normal mode a covered cell's zone gives the age even where
             // solo silences the bin; inverted, the age goes with the settings.
-            const Ints soloMatches = L::orInts (soloOff, L::equalInts (zone, soloZone));
-            const Ints assignedInverted = L::orInts (empty, L::andNotInts (soloMatches, allInts));
-            const Ints assigned = L::selectInts (inverted, assignedInverted, L::andNotInts (empty, soloMatches));
-            const Ints ageWanted = L::selectInts (inverted, assignedInverted, L::andNotInts (empty, allInts));
+            const Int soloMatches = L::orInts (soloOff, L::equalInts (zone, soloZone));
+            const Int assignedInverted = L::orInts (empty, L::andNotInts (soloMatches, allInts));
+            const Int assigned = L::select (inverted, assignedInverted, L::andNotInts (empty, soloMatches));
+            const Int ageWanted = L::select (inverted, assignedInverted, L::andNotInts (empty, allInts));
 
             // A transient age as the display reads it. Counters that run for days, or a zone length
             // that is vanishingly small, give products beyond the 32-bit range: they saturate
             // rather than wrap; no number gives 0. Records that get no age keep theirs.
-            const Floats product = L::mul (L::toFloats (L::loadInts (bins.onsetCounter + j)), ageScale);
-            Ints age = L::selectInts (L::asInts (L::greaterOrEqual (product, ageLimit)),
+            const Float product = L::mul (L::toFloat (L::loadInts (bins.onsetCounter + j)), ageScale);
+            Int age = L::select (L::asInts (L::greaterOrEqual (product, ageLimit)),
                                       L::splatInt (2147483647), L::truncate (product));
             age = L::andInts (age, L::asInts (L::ordered (product, product)));
-            age = L::selectInts (L::andInts (ageWanted, L::asInts (L::greater (givesAge, zero))), age, L::loadAges (frame + j));
+            age = L::select (L::andInts (ageWanted, L::asInts (L::greater (givesAge, zero))), age, L::loadAges (frame + j));
 
             L::storeRecords (frame + j, pan, row, L::add (a1, a0), age);
-            L::storeInts (bins.binZoneIndex + j, L::selectInts (assigned, zone, noZone));
+            L::storeInts (bins.binZoneIndex + j, L::select (assigned, zone, noZone));
             L::storeZonePointers (bins.binZone + j, zone, assigned, zones);
 
             // Normal mode turns the kept bins' magnitudes by the zone's rotation; silenced bins
             // become 0.
-            const Floats M0 = L::load (m0 + j);
-            const Floats M1 = L::load (m1 + j);
-            const Floats rotated = L::asFloats (L::andNotInts (inverted, assigned));
-            const Floats kept = L::asFloats (assigned);
+            const Float M0 = L::load (m0 + j);
+            const Float M1 = L::load (m1 + j);
+            const Float rotated = L::asFloats (L::andNotInts (inverted, assigned));
+            const Float kept = L::asFloats (assigned);
 
             // A channel that is all but silent takes the other's phase, so the rotation can move
             // sound into it with a phase that belongs to the sound.
-            const Floats quiet0 = L::bitAnd (rotated, L::bitAnd (L::less (L::abs (M0), nearlySilent), L::greater (L::abs (M1), loud)));
-            const Floats quiet1 = L::bitAnd (rotated, L::bitAnd (L::less (L::abs (M1), nearlySilent), L::greater (L::abs (M0), loud)));
+            const Float quiet0 = L::bitAnd (rotated, L::bitAnd (L::less (L::abs (M0), nearlySilent), L::greater (L::abs (M1), loud)));
+            const Float quiet1 = L::bitAnd (rotated, L::bitAnd (L::less (L::abs (M1), nearlySilent), L::greater (L::abs (M0), loud)));
 
-            Floats turned0 = L::abs (L::sub (L::mul (M0, cosine), L::mul (M1, sine)));
-            Floats turned1 = L::abs (L::add (L::mul (M1, cosine), L::mul (M0, sine)));
+            Float turned0 = L::abs (L::sub (L::mul (M0, cosine), L::mul (M1, sine)));
+            Float turned1 = L::abs (L::add (L::mul (M1, cosine), L::mul (M0, sine)));
             turned0 = L::select (quiet0, L::abs (L::mul (M1, sine)), L::select (quiet1, L::abs (L::mul (M0, cosine)), turned0));
             turned1 = L::select (quiet0, L::abs (L::mul (M1, cosine)), L::select (quiet1, L::abs (L::mul (M0, sine)), turned1));
 
@@ -165,8 +165,8 @@ void classifyBins (const BinClassification::FrameRules& rules, const ZoneSetting
                 {
                     for (const auto& phasor : { bins.outPhasor, bins.stepPhasor })
                     {
-                        const Floats p0 = L::load (phasor[0] + element);
-                        const Floats p1 = L::load (phasor[1] + element);
+                        const Float p0 = L::load (phasor[0] + element);
+                        const Float p1 = L::load (phasor[1] + element);
                         L::store (phasor[0] + element, L::select (quiet0, p1, p0));
                         L::store (phasor[1] + element, L::select (quiet1, p0, p1));
                     }

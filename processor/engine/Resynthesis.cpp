@@ -14,7 +14,7 @@ namespace
     }
 }
 
-#if TESSARINE_BIN_LANES_AVX2
+#if TESSARINE_AVX2_LANES
  #if defined (__clang__)
   #pragma clang attribute push (__attribute__ ((target ("avx2"))), apply_to = function)
  #else
@@ -57,19 +57,19 @@ Resynthesis::FrameGains Resynthesis::readGains (const ZoneSettings* zones) noexc
 
 void Resynthesis::synthesise (const float* magnitude, const float* stepPhasor, const int32_t* onsetCounter,
                               const int32_t* binZoneIndex, const FrameGains* gains, float synthesisScale, int binCount,
-                              float* outPhasor, float* spectrum, bool useAvx2) noexcept
+                              float* outPhasor, float* spectrum, InstructionSet set) noexcept
 {
-   #if TESSARINE_BIN_LANES_AVX2
-    if (useAvx2)
+   #if TESSARINE_AVX2_LANES
+    if (set == InstructionSet::avx2)
     {
-        avx2::synthesiseBins<Avx2Lanes> (magnitude, stepPhasor, onsetCounter, binZoneIndex, gains, synthesisScale,
+        avx2::synthesiseBins<Avx2BinLanes> (magnitude, stepPhasor, onsetCounter, binZoneIndex, gains, synthesisScale,
                                          binCount, outPhasor, spectrum);
         return;
     }
    #endif
 
-    (void) useAvx2;
-    sse2::synthesiseBins<Sse2Lanes> (magnitude, stepPhasor, onsetCounter, binZoneIndex, gains, synthesisScale,
+    (void) set;
+    sse2::synthesiseBins<Sse2BinLanes> (magnitude, stepPhasor, onsetCounter, binZoneIndex, gains, synthesisScale,
                                      binCount, outPhasor, spectrum);
 }
 
@@ -80,16 +80,16 @@ void Resynthesis::makeOverlapWindow (const float* window, int oversampling, int 
 }
 
 void Resynthesis::overlapAdd (const float* frame, const float* overlapWindow, int oversampling, int frameLen, float accumulateLength,
-                              int outIndex, int outMask, float* out, bool useAvx2) noexcept
+                              int outIndex, int outMask, float* out, InstructionSet set) noexcept
 {
-   #if TESSARINE_BIN_LANES_AVX2
-    if (useAvx2)
+   #if TESSARINE_AVX2_LANES
+    if (set == InstructionSet::avx2)
     {
-        avx2::overlapAddFrame<Avx2Lanes> (frame, overlapWindow, oversampling, frameLen, accumulateLength, outIndex, outMask, out);
+        avx2::overlapAddFrame<Avx2BinLanes> (frame, overlapWindow, oversampling, frameLen, accumulateLength, outIndex, outMask, out);
         return;
     }
    #endif
 
-    (void) useAvx2;
-    sse2::overlapAddFrame<Sse2Lanes> (frame, overlapWindow, oversampling, frameLen, accumulateLength, outIndex, outMask, out);
+    (void) set;
+    sse2::overlapAddFrame<Sse2BinLanes> (frame, overlapWindow, oversampling, frameLen, accumulateLength, outIndex, outMask, out);
 }

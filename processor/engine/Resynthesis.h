@@ -1,15 +1,18 @@
 #pragma once
 
+#include "VectorMaths.h"
 #include "ZoneMap.h"
 #include "ZoneSettings.h"
 
 #include <cstdint>
 
 // A channel's frame made again from its magnitudes and phases, and its overlap-add into the
-// output ring. Each loop runs eight bins or samples at a time with AVX2 (useAvx2: the caller has
-// asked the processor), else four; both give the same bits.
+// output ring. Each loop runs eight bins or samples at a time where the instruction set allows it,
+// else four; both give the same bits.
 namespace Resynthesis
 {
+    using VectorMaths::InstructionSet;
+
     // Every zone's gains as one channel's resynthesis reads them, each value once, laid out by zone
     // for the lanes' lookups; at index numZones the neutral gains 1 of the bins no zone governs
     // (they are silenced, so any gain leaves them at 0).
@@ -29,7 +32,7 @@ namespace Resynthesis
     // every bin keeps its magnitude. binCount is a multiple of eight.
     void synthesise (const float* magnitude, const float* stepPhasor, const int32_t* onsetCounter,
                      const int32_t* binZoneIndex, const FrameGains* gains, float synthesisScale, int binCount,
-                     float* outPhasor, float* spectrum, bool useAvx2) noexcept;
+                     float* outPhasor, float* spectrum, InstructionSet set = VectorMaths::loadedInstructionSet) noexcept;
 
     // The window at every oversampling-th point, the points the overlap-add reads: frameLen floats.
     void makeOverlapWindow (const float* window, int oversampling, int frameLen, float* overlapWindow) noexcept;
@@ -38,5 +41,5 @@ namespace Resynthesis
     // outIndex - frameLen: the first accumulateLength elements onto what the three earlier frames
     // left there, the last hop over slots no earlier frame has written since they were read.
     void overlapAdd (const float* frame, const float* overlapWindow, int oversampling, int frameLen, float accumulateLength,
-                     int outIndex, int outMask, float* outRing, bool useAvx2) noexcept;
+                     int outIndex, int outMask, float* outRing, InstructionSet set = VectorMaths::loadedInstructionSet) noexcept;
 }

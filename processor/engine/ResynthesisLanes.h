@@ -8,8 +8,8 @@ void synthesiseBins (const float* magnitude, const float* stepPhasor, const int3
                      const int32_t* binZoneIndex, const Resynthesis::FrameGains* gains, float synthesisScale,
                      int binCount, float* outPhasor, float* spectrum) noexcept
 {
-    using Floats = typename L::Floats;
-    using Ints = typename L::Ints;
+    using Float = typename L::Float;
+    using Int = typename L::Int;
     constexpr int width = L::width;
 
     const float* stepRe = stepPhasor;
@@ -18,10 +18,10 @@ void synthesiseBins (const float* magnitude, const float* stepPhasor, const int3
     float* outIm = outPhasor + binCount;
     const int size = 2 * binCount;
 
-    const Floats scale = L::splat (synthesisScale);
-    const Floats one = L::splat (1.0f);
-    const Floats zero = L::splat (0.0f);
-    const Ints onsetMark = L::splatInt (-1);
+    const Float scale = L::splat (synthesisScale);
+    const Float one = L::splat (1.0f);
+    const Float zero = L::splat (0.0f);
+    const Int onsetMark = L::splatInt (-1);
 
     // With no gains the tables go unread.
     const Resynthesis::FrameGains neutral {};
@@ -30,33 +30,33 @@ void synthesiseBins (const float* magnitude, const float* stepPhasor, const int3
 
     for (int j = 0; j < binCount; j += width)
     {
-        const Ints counter = L::loadInts (onsetCounter + j);
-        const Floats onset = L::asFloats (L::equalInts (counter, onsetMark));
-        const Floats sr = L::load (stepRe + j);
-        const Floats si = L::load (stepIm + j);
-        const Floats pr = L::load (outRe + j);
-        const Floats pi = L::load (outIm + j);
+        const Int counter = L::loadInts (onsetCounter + j);
+        const Float onset = L::asFloats (L::equalInts (counter, onsetMark));
+        const Float sr = L::load (stepRe + j);
+        const Float si = L::load (stepIm + j);
+        const Float pr = L::load (outRe + j);
+        const Float pi = L::load (outIm + j);
 
         // Reset to the analysed phase on the onset frame, otherwise advanced by the step.
-        const Floats nr = L::select (onset, sr, L::sub (L::mul (sr, pr), L::mul (si, pi)));
-        const Floats ni = L::select (onset, si, L::add (L::mul (sr, pi), L::mul (si, pr)));
+        const Float nr = L::select (onset, sr, L::sub (L::mul (sr, pr), L::mul (si, pi)));
+        const Float ni = L::select (onset, si, L::add (L::mul (sr, pi), L::mul (si, pr)));
         L::store (outRe + j, nr);
         L::store (outIm + j, ni);
 
-        Floats e = L::load (magnitude + j);
+        Float e = L::load (magnitude + j);
 
         if (gains != nullptr)
         {
-            Floats zoneGain[3];
+            Float zoneGain[3];
             L::lookup (zoneGains, L::loadInts (binZoneIndex + j), zoneGain);
-            const Floats og = zoneGain[0], sg = zoneGain[1], length = zoneGain[2];
+            const Float og = zoneGain[0], sg = zoneGain[1], length = zoneGain[2];
 
             // The cross-fade position, 0 to 1; a length of 0 (no number, or infinite) means 1.
-            Floats l = L::div (L::toFloats (counter), length);
+            Float l = L::div (L::toFloat (counter), length);
             l = L::max (L::min (l, one), zero);
 
-            const Floats atOnset = L::mul (e, og);
-            const Floats crossFade = L::add (L::mul (atOnset, L::sub (one, l)), L::mul (L::mul (e, sg), l));
+            const Float atOnset = L::mul (e, og);
+            const Float crossFade = L::add (L::mul (atOnset, L::sub (one, l)), L::mul (L::mul (e, sg), l));
             e = L::select (onset, atOnset, crossFade);
         }
 
@@ -64,7 +64,7 @@ void synthesiseBins (const float* magnitude, const float* stepPhasor, const int3
 
         // The imaginary parts land reversed at the top of the buffer, where the inverse transform
         // reads them; the first block holds bin 0, whose part goes to the middle instead.
-        const Floats im = L::mul (L::mul (e, ni), scale);
+        const Float im = L::mul (L::mul (e, ni), scale);
 
         if (j > 0)
         {

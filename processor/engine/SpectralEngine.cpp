@@ -1,11 +1,10 @@
 #include "SpectralEngine.h"
 #include "BinClassification.h"
-#include "BinLanes.h"
-#include "CpuFeatures.h"
 #include "FrameAnalysis.h"
 #include "HartleyTransform.h"
 #include "Oversampling.h"
 #include "Resynthesis.h"
+#include "VectorMaths.h"
 #include "ZoneMap.h"
 
 #include <algorithm>
@@ -64,7 +63,7 @@ namespace
 SpectralEngine::SpectralEngine (const ZoneMap& zoneMapToRead)
     : zoneMap (zoneMapToRead)
 {
-    avx2 = TESSARINE_BIN_LANES_AVX2 && CpuFeatures::hasAvx() && CpuFeatures::hasAvx2();
+    instructionSet = VectorMaths::widestInstructionSet();
     setup (44100.0f, 4);
     epsilon = 1.0e-20f;
 }
@@ -317,7 +316,7 @@ void SpectralEngine::runProcessedFrame()
 void SpectralEngine::oversampleChannel (int ch)
 {
     Oversampling::oversampleFrame (inRing[ch].data, inIndex, frameLen, oversampling, windowBySubPoint.data,
-                                   unrolledInput.data, frameBuffer[ch].data);
+                                   unrolledInput.data, frameBuffer[ch].data, instructionSet);
 }
 
 void SpectralEngine::analyseFrame()
@@ -325,24 +324,24 @@ void SpectralEngine::analyseFrame()
     for (int ch = 0; ch < 2; ++ch)
     {
         transform->performTransform (frameBuffer[ch].data);
-        FrameAnalysis::reorderSpectrum (frameBuffer[ch].data, transformSize);
+        FrameAnalysis::reorderSpectrum (frameBuffer[ch].data, transformSize, instructionSet);
     }
 
     FrameAnalysis::measureBins ({ frameBuffer[0].data, frameBuffer[1].data }, binCount, averaging.load (relaxed), epsilon,
                                 { magnitude[0].data, magnitude[1].data }, { avgMag[0].data, avgMag[1].data },
-                                prevSum.data, sumRatio.data, onsetCounter.data);
+                                prevSum.data, sumRatio.data, onsetCounter.data, instructionSet);
 }
 
 void SpectralEngine::phaseDifference (int ch)
 {
     FrameAnalysis::phaseDifference (frameBuffer[ch].data, magnitude[ch].data, onsetCounter.data, binCount,
-                                    stepPhasor[ch].data, prevPhasor[ch].data);
+                                    stepPhasor[ch].data, prevPhasor[ch].data, instructionSet);
 }
 
 void SpectralEngine::estimateFrequencyRows (int ch)
 {
     const FrameAnalysis::RowScale scale { hopFraction, hopsPerFrame, binHz, (float) oversampling, sampleRate };
-    FrameAnalysis::estimateFrequencyRows (stepPhasor[ch].data, binCount, scale, binRow[ch].data, lookupRow[ch].data);
+    FrameAnalysis::estimateFrequencyRows (stepPhasor[ch].data, binCount, scale, binRow[ch].data, lookupRow[ch].data, instructionSet);
 }
 
 void SpectralEngine::classifyBins()
@@ -357,7 +356,7 @@ void SpectralEngine::classifyBins()
         binZone.data, binZoneIndex.data
     };
 
-    BinClassification::classify (rules, zoneSettings.data(), zoneMap.data(), bins, displayFrames.beginFrame(), avx2);
+    BinClassification::classify (rules, zoneSettings.data(), zoneMap.data(), bins, displayFrames.beginFrame(), instructionSet);
 
     // Every record is written: now the display may read the frame.
     displayFrames.publishFrame();
@@ -369,7 +368,7 @@ void SpectralEngine::synthesiseChannel (int ch)
     const auto gains = Resynthesis::readGains (zoneSettings.data());
 
     Resynthesis::synthesise (magnitude[ch].data, stepPhasor[ch].data, onsetCounter.data, binZoneIndex.data,
-                             withGains ? &gains : nullptr, synthesisScale, binCount, outPhasor[ch].data, frameBuffer[ch].data, avx2);
+                             withGains ? &gains : nullptr, synthesisScale, binCount, outPhasor[ch].data, frameBuffer[ch].data, instructionSet);
 
     transform->performTransform (frameBuffer[ch].data);
 }
@@ -377,5 +376,5 @@ void SpectralEngine::synthesiseChannel (int ch)
 void SpectralEngine::overlapAddChannel (int ch)
 {
     Resynthesis::overlapAdd (frameBuffer[ch].data, overlapWindow.data, oversampling, frameLen, accumulateLength,
-                             outIndex, outMask, outRing[ch].data, avx2);
+                             outIndex, outMask, outRing[ch].data, instructionSet);
 }

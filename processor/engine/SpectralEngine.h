@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace VectorMaths { enum class InstructionSet; }
+
 class HartleyTransform;
 
 // The stereo analysis and resynthesis engine: a phase vocoder that runs one spectral frame every
@@ -150,9 +152,9 @@ private:
     EngineBuffer<float> unrolledInput;
     EngineBuffer<float> windowBySubPoint;
 
-    // Whether the per-bin loops run eight bins at a time: asked of the processor once, at
-    // construction.
-    bool avx2 = false;
+    // The widest loops every step runs (eight lanes with AVX2, else four): asked of the processor
+    // once, at construction.
+    VectorMaths::InstructionSet instructionSet;
 
     // False from the start of a setup until it has built every buffer: a setup that threw part-way
     // leaves the engine silent instead of running frames on missing buffers.

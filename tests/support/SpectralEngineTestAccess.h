@@ -2,8 +2,8 @@
 
 #include "SpectralEngine.h"
 #include "DisplayFramesTestAccess.h"
-#include "CpuFeatures.h"
 #include "HartleyTransform.h"
+#include "VectorMaths.h"
 
 // The tests' and benchmarks' one way into the engine's own state and its frame steps.
 struct SpectralEngine::TestAccess
@@ -51,11 +51,16 @@ struct SpectralEngine::TestAccess
     static int32_t* binZoneIndex (Engine& e)            { return e.binZoneIndex.data; }
     static DisplayFrames& displayFrames (Engine& e)     { return e.displayFrames; }
 
-    // Whether the per-bin loops run eight bins at a time (AVX2) or four (SSE2). The wide loops can
-    // only be chosen on a processor that has AVX2: the result says whether the engine now runs them.
-    static bool processorHasAvx2()                      { return CpuFeatures::hasAvx() && CpuFeatures::hasAvx2(); }
-    static bool usesAvx2 (const Engine& e)              { return e.avx2; }
-    static bool useAvx2 (Engine& e, bool wide)          { e.avx2 = wide && processorHasAvx2(); return e.avx2; }
+    // Whether every step runs eight lanes at a time (AVX2) or four (SSE2). The wide loops can only
+    // be chosen on a processor that has AVX2: the result says whether the engine now runs them.
+    static bool processorHasAvx2()                      { return VectorMaths::widestInstructionSet() == VectorMaths::InstructionSet::avx2; }
+    static bool usesAvx2 (const Engine& e)              { return e.instructionSet == VectorMaths::InstructionSet::avx2; }
+
+    static bool useAvx2 (Engine& e, bool wide)
+    {
+        e.instructionSet = wide && processorHasAvx2() ? VectorMaths::InstructionSet::avx2 : VectorMaths::InstructionSet::sse2;
+        return usesAvx2 (e);
+    }
 
     static float* overlapWindow (Engine& e)             { return e.overlapWindow.data; }
 

@@ -797,7 +797,7 @@ namespace
     };
 }
 
-TEST_F (TwoEngines, FourAndEightBinLoopsGiveTheSameBits)
+TEST_F (TwoEngines, FourAndEightLaneLoopsGiveTheSameBitsAtEveryStep)
 {
     if (! Access::processorHasAvx2())
         GTEST_SKIP() << "this processor has no AVX2: only the four-bin loops run";
@@ -813,7 +813,7 @@ TEST_F (TwoEngines, FourAndEightBinLoopsGiveTheSameBits)
         ASSERT_FALSE (Access::useAvx2 (engine, false));
         ASSERT_TRUE (Access::useAvx2 (other, true));
 
-        // A hop at a time, so that every frame's classification and resynthesis is compared.
+        // A hop at a time, so that every frame, from the oversampling to the overlap-add, is compared.
         const auto hop = (size_t) Access::hopSize (engine);
         const auto input = testSignal (c.rate, 40 * hop);
 
