@@ -14,12 +14,7 @@ namespace
 }
 
 #if TESSARINE_AVX2_LANES
- #if defined (__clang__)
-  #pragma clang attribute push (__attribute__ ((target ("avx2"))), apply_to = function)
- #else
-  #pragma GCC push_options
-  #pragma GCC target ("avx2")
- #endif
+ TESSARINE_BEGIN_AVX2_REGION
 
 namespace
 {
@@ -29,11 +24,7 @@ namespace
     }
 }
 
- #if defined (__clang__)
-  #pragma clang attribute pop
- #else
-  #pragma GCC pop_options
- #endif
+ TESSARINE_END_AVX2_REGION
 #endif
 
 BinClassification::FrameRules::FrameRules (const ZoneSettings* zones, bool invertedZones, int solo) noexcept

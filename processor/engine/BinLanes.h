@@ -113,16 +113,9 @@ struct Sse2BinLanes  : public VectorMaths::Sse2Lanes
     static void finish() noexcept {}
 };
 
-// The same eight lanes wide, compiled for AVX2 here and only here: the instruction set follows
-// every function defined in this region, so nothing else may be defined inside it, and only code
-// that has asked the processor (VectorMaths::widestInstructionSet) may call into it.
+// The same eight lanes wide, in a region compiled for AVX2 alone (VectorMaths.h).
 #if TESSARINE_AVX2_LANES
- #if defined (__clang__)
-  #pragma clang attribute push (__attribute__ ((target ("avx2"))), apply_to = function)
- #else
-  #pragma GCC push_options
-  #pragma GCC target ("avx2")
- #endif
+ TESSARINE_BEGIN_AVX2_REGION
 
 struct Avx2BinLanes  : public VectorMaths::Avx2Lanes
 {
@@ -235,9 +228,5 @@ struct Avx2BinLanes  : public VectorMaths::Avx2Lanes
     static void finish() noexcept                            { _mm256_zeroupper(); }
 };
 
- #if defined (__clang__)
-  #pragma clang attribute pop
- #else
-  #pragma GCC pop_options
- #endif
+ TESSARINE_END_AVX2_REGION
 #endif

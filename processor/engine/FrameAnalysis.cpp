@@ -24,12 +24,7 @@ namespace
 // The same loops eight bins at a time, compiled for AVX2 here and only here: nothing but this
 // region's own functions may be defined inside it, or the instruction set would follow them.
 #if TESSARINE_AVX2_LANES
- #if defined (__clang__)
-  #pragma clang attribute push (__attribute__ ((target ("avx2"))), apply_to = function)
- #else
-  #pragma GCC push_options
-  #pragma GCC target ("avx2")
- #endif
+ TESSARINE_BEGIN_AVX2_REGION
 
 namespace
 {
@@ -68,11 +63,7 @@ namespace
     }
 }
 
- #if defined (__clang__)
-  #pragma clang attribute pop
- #else
-  #pragma GCC pop_options
- #endif
+ TESSARINE_END_AVX2_REGION
 
 namespace
 {

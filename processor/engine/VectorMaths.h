@@ -24,6 +24,18 @@
  #define TESSARINE_AVX2_LANES 0
 #endif
 
+// Open and close a region compiled for AVX2 (where TESSARINE_AVX2_LANES is 1): the instruction set
+// follows every function defined between them, so nothing but the eight-lane code may be defined
+// there, and only code that has asked the processor (widestInstructionSet) may call into it.
+// Neither FMA nor any other contraction is enabled.
+#if defined (__clang__)
+ #define TESSARINE_BEGIN_AVX2_REGION _Pragma ("clang attribute push (__attribute__ ((target (\"avx2\"))), apply_to = function)")
+ #define TESSARINE_END_AVX2_REGION   _Pragma ("clang attribute pop")
+#else
+ #define TESSARINE_BEGIN_AVX2_REGION _Pragma ("GCC push_options") _Pragma ("GCC target (\"avx2\")")
+ #define TESSARINE_END_AVX2_REGION   _Pragma ("GCC pop_options")
+#endif
+
 #include <cstdint>
 
 namespace VectorMaths
@@ -202,12 +214,7 @@ namespace VectorMaths
     // The same for eight lanes, compiled for AVX2 here and only here. Nothing but the eight-lane
     // type and its maths may be defined inside this region: the instruction set would follow it.
    #if TESSARINE_AVX2_LANES
-    #if defined (__clang__)
-     #pragma clang attribute push (__attribute__ ((target ("avx2"))), apply_to = function)
-    #else
-     #pragma GCC push_options
-     #pragma GCC target ("avx2")
-    #endif
+    TESSARINE_BEGIN_AVX2_REGION
 
     struct Avx2Lanes
     {
@@ -336,10 +343,6 @@ namespace VectorMaths
         return avx2::atan2Angle<Avx2Lanes> (y, x, u, series);
     }
 
-    #if defined (__clang__)
-     #pragma clang attribute pop
-    #else
-     #pragma GCC pop_options
-    #endif
+    TESSARINE_END_AVX2_REGION
    #endif
 }
