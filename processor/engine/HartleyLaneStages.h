@@ -123,16 +123,13 @@ inline void butterfly (typename Lanes::Vector (&q)[8], const Twiddles<Lanes>& t)
 }
 
 //==============================================================================
-// The front: the bit-reversal permutation, the first pass and the first radix-4 stage in one pass,
-// one group of that stage per lane.
-//
-// For N = 2^L and front groups of F = 4 x firstGroup elements (F = 2^logF), the group starting at b
-// reads the inputs at bitReversed (b + x) = bitReversed (b) + (bitReversed (x, logF) << (L - logF)),
-// x < F. Put the low logF bits of bitReversed (b) in the lanes: then element x of F neighbouring
-// groups is one contiguous run of F inputs (a row), and the F groups of a block share the middle
-// bits c of bitReversed (b). Each group's F results are contiguous, and the F groups of block c write
-// exactly the rows that block bitReversed (c) reads: a transpose in registers turns one into the
-// other, and blocks are handled in pairs, one of them through a copy.
+// The early stages run on the input where it lies, before the bit-reversal permutation: logical
+// position x (the index the plain form gives it after its swap pass) stays at physical position
+// reversedBits (x, L), N = 2^L. A group of g elements starting at b then has its element x at
+// reversedBits (b) + reversedBits (x), and the low bits of reversedBits (b) are the high bits of b:
+// the groups b, b + N / width, b + 2 N / width, ... lie side by side, one per lane. Every butterfly
+// of a stage with g <= N / width thus runs on width groups at once, with plain loads and stores back
+// to where they came from. The order of the groups in the lanes is of no concern to such a stage.
 
 constexpr int reversedBits (int value, int bits) noexcept
 {
@@ -144,125 +141,164 @@ constexpr int reversedBits (int value, int bits) noexcept
     return result;
 }
 
-// The groups in lanes first .. first + width - 1 of one block: element x of group lane at
-// src[reversedBits (x) * srcStride + lane]; the group's results to dst[reversedBits (lane) *
-// dstStride + x]. Kept out of line so that each call works out its own row addresses rather than
-// the caller's loop keeping all of them live.
+// reversedBits (x + 1, bits) from reversed = reversedBits (x, bits), x + 1 < 2^bits: add the top bit
+// and carry downwards.
+inline int nextReversed (int reversed, int bits) noexcept
+{
+    int bit = 1 << (bits - 1);
+    reversed ^= bit;
+
+    while ((reversed & bit) == 0)
+    {
+        bit /= 2;
+        reversed ^= bit;
+    }
+
+    return reversed;
+}
+
+// The first pass on the input where it lies: groups of firstGroup elements, element x of each at
+// reversedBits (x) N / firstGroup from the group's run.
 template <typename Lanes, int firstGroup>
-TESSARINE_HARTLEY_NOINLINE void frontColumns (const float* src, int srcStride, float* dst, int dstStride, int first,
-                                              const TwiddleEntry* twiddles, float scalar) noexcept
+void firstPass (float* v, int size, float scalar) noexcept
+{
+    using L = Lanes;
+    using Vector = typename L::Vector;
+    constexpr int logGroup = firstGroup == 8 ? 3 : 2;
+    const int stride = size / firstGroup;
+    const Vector s = L::broadcast (scalar);
+
+    for (int n = 0; n < stride; n += L::width)
+    {
+        float* p = v + n;
+        Vector x[firstGroup];
+
+       #pragma GCC unroll 8
+        for (int k = 0; k < firstGroup; ++k)
+            x[k] = L::load (p + reversedBits (k, logGroup) * stride);
+
+        if constexpr (firstGroup == 8)
+            eightPoint<L> (x, s);
+        else
+            fourPoint<L> (x);
+
+       #pragma GCC unroll 8
+        for (int k = 0; k < firstGroup; ++k)
+            L::store (p + reversedBits (k, logGroup) * stride, x[k]);
+    }
+}
+
+// A radix-4 stage with 4 f <= N / width on the input where it lies.
+template <typename Lanes>
+void laneParallelStage (float* v, int log2Size, int f, const TwiddleEntry* twiddles, float scalar) noexcept
 {
     using L = Lanes;
     using Vector = typename L::Vector;
     constexpr int width = L::width;
-    constexpr int f = firstGroup;
-    constexpr int h = f / 2;
-    constexpr int groupSize = 4 * f;
-    constexpr int logGroup = f == 8 ? 5 : 4;
-    static_assert (f == 4 || f == 8, "the first pass has groups of four or eight");
-    static_assert (groupSize % width == 0, "whole vectors of groups");
+    const int size = 1 << log2Size;
+    const int h = f / 2;
+    const int runs = size / (4 * f * width);
 
+    // Where the logical offsets f, 2f, 3f and h of a group lie. Offsets below f and multiples of f
+    // have their bits apart, so their reversals add.
+    const int r1 = reversedBits (f, log2Size);
+    const int r2 = reversedBits (2 * f, log2Size);
+    const int r3 = r1 + r2;
+    const int rh = reversedBits (h, log2Size);
     const Vector s = L::broadcast (scalar);
-    Vector x[groupSize];
 
-    // Unrolled, so that the bit reversals are constants.
-   #pragma GCC unroll 32
-    for (int n = 0; n < groupSize; ++n)
-        x[n] = L::load (src + reversedBits (n, logGroup) * srcStride + first);
-
-    // The first pass, over runs of f.
-    for (int b = 0; b < groupSize; b += f)
+    for (int n = 0; n < runs; ++n)
     {
-        if constexpr (f == 4)
-        {
-            Vector quad[4] = { x[b], x[b + 1], x[b + 2], x[b + 3] };
-            fourPoint<L> (quad);
+        float* p = v + n * width;
+        Vector x[4] = { L::load (p), L::load (p + r1), L::load (p + r2), L::load (p + r3) };
+        Vector y[4] = { L::load (p + rh), L::load (p + rh + r1), L::load (p + rh + r2), L::load (p + rh + r3) };
+        fourPoint<L> (x);
+        middleButterfly<L> (y, s);
 
-            for (int n = 0; n < 4; ++n)
-                x[b + n] = quad[n];
-        }
-        else
-        {
-            eightPoint<L> (x + b, s);
-        }
+        L::store (p, x[0]);      L::store (p + r1, x[1]);      L::store (p + r2, x[2]);      L::store (p + r3, x[3]);
+        L::store (p + rh, y[0]); L::store (p + rh + r1, y[1]); L::store (p + rh + r2, y[2]); L::store (p + rh + r3, y[3]);
     }
 
-    // The first radix-4 stage: stage f, one group.
-    Vector ex[4] = { x[0], x[f], x[2 * f], x[3 * f] };
-    Vector ey[4] = { x[h], x[h + f], x[h + 2 * f], x[h + 3 * f] };
-    fourPoint<L> (ex);
-    middleButterfly<L> (ey, s);
+    // f - i = (f - 1) - (i - 1) flips the low bits of i - 1, so its reversal is a flip of i - 1's.
+    const int rLast = reversedBits (f - 1, log2Size);
 
-    for (int n = 0; n < 4; ++n)
+    for (int i = 1, rPrevious = 0; i < h; ++i)
     {
-        x[n * f] = ex[n];
-        x[h + n * f] = ey[n];
-    }
-
-    for (int i = 1; i < h; ++i)
-    {
+        const int ri = nextReversed (rPrevious, log2Size);
+        const int rMirror = rLast ^ rPrevious;
+        rPrevious = ri;
         const Twiddles<L> t (twiddles[i - 1]);
-        Vector q[8] = { x[i], x[f - i], x[f + i], x[2 * f - i], x[2 * f + i], x[3 * f - i], x[3 * f + i], x[4 * f - i] };
-        butterfly<L> (q, t);
-        x[i] = q[0];         x[f - i] = q[1];
-        x[f + i] = q[2];     x[2 * f - i] = q[3];
-        x[2 * f + i] = q[4]; x[3 * f - i] = q[5];
-        x[3 * f + i] = q[6]; x[4 * f - i] = q[7];
-    }
 
-    // The lanes' bits and the low bits of first lie apart, so their reversals add.
-    float* const rows = dst + reversedBits (first, logGroup) * dstStride;
+        for (int n = 0; n < runs; ++n)
+        {
+            float* a = v + n * width + ri;
+            float* b = v + n * width + rMirror;
+            Vector q[8] = { L::load (a),      L::load (b),      L::load (a + r1), L::load (b + r1),
+                            L::load (a + r2), L::load (b + r2), L::load (a + r3), L::load (b + r3) };
+            butterfly<L> (q, t);
 
-   #pragma GCC unroll 8
-    for (int n = 0; n < groupSize; n += width)
-    {
-        L::transpose (x + n);
-
-       #pragma GCC unroll 8
-        for (int k = 0; k < width; ++k)
-            L::store (rows + reversedBits (k, logGroup) * dstStride + n, x[n + k]);
+            L::store (a, q[0]);      L::store (b, q[1]);      L::store (a + r1, q[2]); L::store (b + r1, q[3]);
+            L::store (a + r2, q[4]); L::store (b + r2, q[5]); L::store (a + r3, q[6]); L::store (b + r3, q[7]);
+        }
     }
 }
 
-// One block: element x of group lane at src[reversedBits (x) * srcStride + lane]; the group's
-// results to dst[reversedBits (lane) * dstStride + x].
-template <typename Lanes, int firstGroup>
-void frontBlock (const float* src, int srcStride, float* dst, int dstStride,
-                 const TwiddleEntry* twiddles, float scalar) noexcept
+// The bit-reversal permutation, for the stages that follow. With rows of width floats N / width
+// apart, element (row r, column k) of the block at column offset c width moves to row reversedBits
+// (k), column reversedBits (r) of the block at reversedBits (c): a transpose with its rows taken in
+// reversed order and stored in reversed order. Blocks are exchanged in pairs.
+template <typename Lanes>
+void bitReversal (float* v, int log2Size) noexcept
 {
-    for (int first = 0; first < 4 * firstGroup; first += Lanes::width)
-        frontColumns<Lanes, firstGroup> (src, srcStride, dst, dstStride, first, twiddles, scalar);
-}
+    using L = Lanes;
+    using Vector = typename L::Vector;
+    constexpr int width = L::width;
+    constexpr int logWidth = width == 8 ? 3 : 2;
+    const int stride = 1 << (log2Size - logWidth);
+    const int middleBits = log2Size - 2 * logWidth;
 
-// The whole front for N = 2^log2Size, using a scratch block of (4 x firstGroup)^2 floats. Needs
-// log2Size >= 2 logF.
-template <typename Lanes, int firstGroup>
-void front (float* v, int log2Size, const TwiddleEntry* twiddles, float s, float* scratch) noexcept
-{
-    constexpr int groupSize = 4 * firstGroup;
-    constexpr int logGroup = firstGroup == 8 ? 5 : 4;
-    const int middleBits = log2Size - 2 * logGroup;
-    const int rowStride = 1 << (log2Size - logGroup);
+    // Row n of a block, counted in reversed order, is offset[n] from the block.
+    std::ptrdiff_t offset[width];
 
-    for (int c = 0; c < (1 << middleBits); ++c)
+    for (int n = 0; n < width; ++n)
+        offset[n] = (std::ptrdiff_t) reversedBits (n, logWidth) * stride;
+
+    for (int c = 0, partner = 0; c < (1 << middleBits); ++c)
     {
-        const int partner = reversedBits (c, middleBits);
+        if (c > 0)
+            partner = nextReversed (partner, middleBits);
 
         if (partner < c)
             continue;
 
-        // Block partner's input waits in the scratch block while block c's results overwrite it.
-        float* const block = v + c * groupSize;
-        float* const partnerBlock = v + partner * groupSize;
+        float* const block = v + c * width;
+        float* const partnerBlock = v + partner * width;
+        Vector rows[width];
 
-        for (int row = 0; row < groupSize; ++row)
-            for (int n = 0; n < groupSize; n += Lanes::width)
-                Lanes::store (scratch + row * groupSize + n, Lanes::load (partnerBlock + row * rowStride + n));
+       #pragma GCC unroll 8
+        for (int n = 0; n < width; ++n)
+            rows[n] = L::load (block + offset[n]);
+
+        L::transpose (rows);
+
+        // Each partner row is read just before this block's row takes its place, which keeps the
+        // registers free of spills.
+       #pragma GCC unroll 8
+        for (int n = 0; n < width; ++n)
+        {
+            const Vector partnerRow = L::load (partnerBlock + offset[n]);
+            L::store (partnerBlock + offset[n], rows[n]);
+            rows[n] = partnerRow;
+        }
 
         if (partner != c)
-            frontBlock<Lanes, firstGroup> (block, rowStride, partnerBlock, rowStride, twiddles, s);
+        {
+            L::transpose (rows);
 
-        frontBlock<Lanes, firstGroup> (scratch, groupSize, block, rowStride, twiddles, s);
+           #pragma GCC unroll 8
+            for (int n = 0; n < width; ++n)
+                L::store (block + offset[n], rows[n]);
+        }
     }
 }
 
@@ -333,26 +369,34 @@ void radixFourStage (float* v, int size, int f, const float* lanes, float s) noe
 }
 
 //==============================================================================
-// The whole fast form for N = 2^log2Size >= 256, N != 512: the front, then the radix-4 stages after
-// the first with their twiddles regrouped for this width (six runs of width floats per block of
-// butterflies, stage after stage).
+// The whole fast form for N = 2^log2Size >= 256. table is the plain form's twiddle table; lanes holds
+// the twiddles of the stages after the bit-reversal permutation regrouped for this width (six runs
+// of width floats per block of butterflies, stage after stage).
 template <typename Lanes>
 void transform (float* v, int log2Size, const TwiddleEntry* table, const float* lanes, float s) noexcept
 {
+    constexpr int width = Lanes::width;
     const int size = 1 << log2Size;
     const int firstGroup = log2Size % 2 == 1 ? 8 : 4;
 
-    // One block of the front waits here while its partner overwrites it.
-    alignas (64) float scratch[32 * 32];
-
     if (firstGroup == 8)
-        front<Lanes, 8> (v, log2Size, table, s, scratch);
+        firstPass<Lanes, 8> (v, size, s);
     else
-        front<Lanes, 4> (v, log2Size, table, s, scratch);
+        firstPass<Lanes, 4> (v, size, s);
 
-    for (int prev = firstGroup; 4 * prev < size; prev *= 4)
+    const TwiddleEntry* entries = table;
+    int f = firstGroup;
+
+    for (; f < size && 4 * f <= size / width; f *= 4)
     {
-        const int f = 4 * prev;
+        laneParallelStage<Lanes> (v, log2Size, f, entries, s);
+        entries += f / 2 - 1;
+    }
+
+    bitReversal<Lanes> (v, log2Size);
+
+    for (; f < size; f *= 4)
+    {
         radixFourStage<Lanes> (v, size, f, lanes, s);
         lanes += 3 * f;
     }

@@ -69,25 +69,27 @@ HartleyTransform::HartleyTransform (int numPoints)
         }
     }
 
-    // Regrouped once here so that the vector stages load their twiddles instead of shuffling them
-    // into place for every block of butterflies. The fast form's front does the first radix-4
-    // stage, so the regrouped tables begin with the second.
+    // Regrouped once here so that the stages that run after the fast form's bit-reversal pass load
+    // their twiddles instead of shuffling them into place for every block of butterflies: those
+    // whose groups of 4f are too long for one group per lane (see HartleyLaneStages.h).
     const auto regroup = [this, firstGroup] (juce::MemoryBlock& block, int width) -> float*
     {
+        const auto inLaneStages = [this, width] (int f) { return 4 * f > size / width; };
         size_t room = 0;
 
-        for (int prev = firstGroup; 4 * prev < size; prev *= 4)
-            room += (size_t) (6 * 2 * prev);   // h / width blocks of 6 width floats, h = 2 prev
+        for (int f = firstGroup; f < size; f *= 4)
+            if (inLaneStages (f))
+                room += (size_t) ((f / 2 + width - 2) / width * 6 * width);   // blocks of six runs
 
         float* start = allocateUninitialised<float> (block, room + 1);
         float* lanes = start;
-        const TwiddleEntry* stageEntries = table + firstGroup / 2 - 1;
+        const TwiddleEntry* stageEntries = table;
 
-        for (int prev = firstGroup; 4 * prev < size; prev *= 4)
+        for (int f = firstGroup; f < size; f *= 4)
         {
-            const int h = 2 * prev;
+            const int h = f / 2;
 
-            for (int i = 1; i < h; i += width, lanes += 6 * width)
+            for (int i = 1; inLaneStages (f) && i < h; i += width, lanes += 6 * width)
             {
                 for (int lane = 0; lane < width; ++lane)
                 {
@@ -108,9 +110,8 @@ HartleyTransform::HartleyTransform (int numPoints)
         return start;
     };
 
-    // The front handles blocks of (4 x first group)^2 elements: 256 at least, and 512 points have
-    // too few bits for a whole one.
-    hasFastForm = log2Size >= (oddLog2 != 0 ? 10 : 8);
+    // Below 256 points the fast form's passes have too few groups to fill the lanes.
+    hasFastForm = size >= 256;
     laneTable = regroup (laneBlock, 4);
     laneTable8 = regroup (laneBlock8, 8);
     instructionSet = processorHas (InstructionSet::avx2) ? InstructionSet::avx2
