@@ -257,11 +257,7 @@ void bitReversal (float* v, int log2Size) noexcept
     const int stride = 1 << (log2Size - logWidth);
     const int middleBits = log2Size - 2 * logWidth;
 
-    // Row n of a block, counted in reversed order, is offset[n] from the block.
-    std::ptrdiff_t offset[width];
-
-    for (int n = 0; n < width; ++n)
-        offset[n] = (std::ptrdiff_t) reversedBits (n, logWidth) * stride;
+    const std::ptrdiff_t rowStride = stride;
 
     for (int c = 0, partner = 0; c < (1 << middleBits); ++c)
     {
@@ -275,9 +271,10 @@ void bitReversal (float* v, int log2Size) noexcept
         float* const partnerBlock = v + partner * width;
         Vector rows[width];
 
+        // rows[n] holds row reversedBits (n) of a block.
        #pragma GCC unroll 8
         for (int n = 0; n < width; ++n)
-            rows[n] = L::load (block + offset[n]);
+            rows[reversedBits (n, logWidth)] = L::load (block + n * rowStride);
 
         L::transpose (rows);
 
@@ -286,9 +283,10 @@ void bitReversal (float* v, int log2Size) noexcept
        #pragma GCC unroll 8
         for (int n = 0; n < width; ++n)
         {
-            const Vector partnerRow = L::load (partnerBlock + offset[n]);
-            L::store (partnerBlock + offset[n], rows[n]);
-            rows[n] = partnerRow;
+            const int k = reversedBits (n, logWidth);
+            const Vector partnerRow = L::load (partnerBlock + n * rowStride);
+            L::store (partnerBlock + n * rowStride, rows[k]);
+            rows[k] = partnerRow;
         }
 
         if (partner != c)
@@ -297,7 +295,7 @@ void bitReversal (float* v, int log2Size) noexcept
 
            #pragma GCC unroll 8
             for (int n = 0; n < width; ++n)
-                L::store (block + offset[n], rows[n]);
+                L::store (block + n * rowStride, rows[reversedBits (n, logWidth)]);
         }
     }
 }
@@ -369,9 +367,160 @@ void radixFourStage (float* v, int size, int f, const float* lanes, float s) noe
 }
 
 //==============================================================================
+// With eight lanes, the stages that run across butterflies are always the last two, f = N / 16 and
+// 4f = N / 4, and they run as one pass over the whole transform: butterflies i .. i + width - 1 of
+// stage f on its four groups give exactly the inputs of butterflies i, f - i, f + i and 2f - i of
+// stage 4f, in the same lanes, so each element is loaded and stored once. Stage 4f's butterflies
+// 0, f and 2f come from stage f's butterfly 0, and its butterflies h and f + h from stage f's
+// butterfly h: those are computed on their own. The spare lane for i = h of the last block writes
+// only where that second set's results go.
+
+// The index sets that the blocks leave out, from values read before the blocks run.
+struct FusedEdges
+{
+    float x[4][4], y[4][4];   // per group of stage f, its values at n f and h + n f
+
+    FusedEdges (const float* v, int f, const TwiddleEntry* wide, float s) noexcept
+    {
+        using L = ScalarLanes;
+        const int h = f / 2;
+
+        for (int n = 0; n < 4; ++n)
+        {
+            const float* p = v + 4 * f * n;
+
+            for (int k = 0; k < 4; ++k)
+            {
+                x[n][k] = p[k * f];
+                y[n][k] = p[h + k * f];
+            }
+
+            fourPoint<L> (x[n]);
+            middleButterfly<L> (y[n], s);
+        }
+
+        float first[4] = { x[0][0], x[1][0], x[2][0], x[3][0] };
+        float middle[4] = { x[0][2], x[1][2], x[2][2], x[3][2] };
+        fourPoint<L> (first);
+        middleButterfly<L> (middle, s);
+
+        for (int n = 0; n < 4; ++n)
+        {
+            x[n][0] = first[n];
+            x[n][2] = middle[n];
+        }
+
+        // Stage 4f's butterfly f reads x[n][1] and x[n][3]; h reads y[n][0] and y[n][3]; f + h reads
+        // y[n][1] and y[n][2].
+        wideButterfly (x, 1, 3, wide[f - 1]);
+        wideButterfly (y, 0, 3, wide[h - 1]);
+        wideButterfly (y, 1, 2, wide[f + h - 1]);
+    }
+
+    static void wideButterfly (float (&values)[4][4], int forward, int backward, const TwiddleEntry& t) noexcept
+    {
+        float q[8];
+
+        for (int n = 0; n < 4; ++n)
+        {
+            q[2 * n] = values[n][forward];
+            q[2 * n + 1] = values[n][backward];
+        }
+
+        butterfly<ScalarLanes> (q, Twiddles<ScalarLanes> (t));
+
+        for (int n = 0; n < 4; ++n)
+        {
+            values[n][forward] = q[2 * n];
+            values[n][backward] = q[2 * n + 1];
+        }
+    }
+
+    void store (float* v, int f) const noexcept
+    {
+        for (int n = 0; n < 4; ++n)
+        {
+            float* p = v + 4 * f * n;
+
+            for (int k = 0; k < 4; ++k)
+            {
+                p[k * f] = x[n][k];
+                p[f / 2 + k * f] = y[n][k];
+            }
+        }
+    }
+};
+
+// Stages N / 16 and N / 4. lanes holds, per block of width butterflies, five sets of six runs of
+// width floats: stage f's twiddles of i .. and stage 4f's of i .., f - i .., f + i .. and 2f - i ..;
+// wide is stage 4f's plain table.
+template <typename Lanes>
+void lastTwoStages (float* v, int size, const float* lanes, const TwiddleEntry* wide, float s) noexcept
+{
+    using L = Lanes;
+    using Vector = typename L::Vector;
+    constexpr int width = L::width;
+    constexpr int last = width - 1;
+    const int f = size / 16;
+    const int h = f / 2;
+    const int g = 4 * f;
+
+    const FusedEdges edges (v, f, wide, s);
+
+    for (int i = 1; i < h; i += width, lanes += 30 * width)
+    {
+        Vector q[4][8];
+
+        // Element m of group n at offset[m] from v + n g; the odd ones run backwards.
+        const int offset[8] = { i, f - i - last, f + i, 2 * f - i - last, 2 * f + i, 3 * f - i - last, 3 * f + i, 4 * f - i - last };
+        const Twiddles<L> narrow (lanes);
+
+       #pragma GCC unroll 4
+        for (int n = 0; n < 4; ++n)
+        {
+           #pragma GCC unroll 8
+            for (int m = 0; m < 8; ++m)
+            {
+                const auto x = L::load (v + n * g + offset[m]);
+                q[n][m] = m % 2 == 0 ? x : L::reverse (x);
+            }
+
+            butterfly<L> (q[n], narrow);
+        }
+
+        // Stage 4f's butterflies i, f - i, f + i and 2f - i take elements (0, 7), (1, 6), (2, 5)
+        // and (3, 4) of every group.
+       #pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+        {
+            const Twiddles<L> t (lanes + 6 * width * (k + 1));
+            Vector r[8];
+
+           #pragma GCC unroll 4
+            for (int n = 0; n < 4; ++n)
+            {
+                r[2 * n] = q[n][k];
+                r[2 * n + 1] = q[n][7 - k];
+            }
+
+            butterfly<L> (r, t);
+
+           #pragma GCC unroll 4
+            for (int n = 0; n < 4; ++n)
+            {
+                L::store (v + n * g + offset[k], k % 2 == 0 ? r[2 * n] : L::reverse (r[2 * n]));
+                L::store (v + n * g + offset[7 - k], k % 2 == 0 ? L::reverse (r[2 * n + 1]) : r[2 * n + 1]);
+            }
+        }
+    }
+
+    edges.store (v, f);
+}
+
+//==============================================================================
 // The whole fast form for N = 2^log2Size >= 256. table is the plain form's twiddle table; lanes holds
-// the twiddles of the stages after the bit-reversal permutation regrouped for this width (six runs
-// of width floats per block of butterflies, stage after stage).
+// the twiddles of the stages after the bit-reversal permutation regrouped for this width (see
+// radixFourStage and lastTwoStages).
 template <typename Lanes>
 void transform (float* v, int log2Size, const TwiddleEntry* table, const float* lanes, float s) noexcept
 {
@@ -395,9 +544,9 @@ void transform (float* v, int log2Size, const TwiddleEntry* table, const float* 
 
     bitReversal<Lanes> (v, log2Size);
 
-    for (; f < size; f *= 4)
-    {
+    // What remains: stage N / 4 for four lanes, stages N / 16 and N / 4 for eight.
+    if constexpr (width == 4)
         radixFourStage<Lanes> (v, size, f, lanes, s);
-        lanes += 3 * f;
-    }
+    else
+        lastTwoStages<Lanes> (v, size, lanes, entries + f / 2 - 1, s);
 }

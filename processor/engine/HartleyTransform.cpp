@@ -69,51 +69,71 @@ HartleyTransform::HartleyTransform (int numPoints)
         }
     }
 
-    // Regrouped once here so that the stages that run after the fast form's bit-reversal pass load
-    // their twiddles instead of shuffling them into place for every block of butterflies: those
-    // whose groups of 4f are too long for one group per lane (see HartleyLaneStages.h).
-    const auto regroup = [this, firstGroup] (juce::MemoryBlock& block, int width) -> float*
-    {
-        const auto inLaneStages = [this, width] (int f) { return 4 * f > size / width; };
-        size_t room = 0;
-
-        for (int f = firstGroup; f < size; f *= 4)
-            if (inLaneStages (f))
-                room += (size_t) ((f / 2 + width - 2) / width * 6 * width);   // blocks of six runs
-
-        float* start = allocateUninitialised<float> (block, room + 1);
-        float* lanes = start;
-        const TwiddleEntry* stageEntries = table;
-
-        for (int f = firstGroup; f < size; f *= 4)
-        {
-            const int h = f / 2;
-
-            for (int i = 1; inLaneStages (f) && i < h; i += width, lanes += 6 * width)
-            {
-                for (int lane = 0; lane < width; ++lane)
-                {
-                    const bool used = i + lane < h;
-                    const TwiddleEntry t = used ? stageEntries[i + lane - 1] : TwiddleEntry { 0, 0, 0, 0, 0, 0 };
-                    lanes[lane]             = t.c1;
-                    lanes[width + lane]     = t.s1;
-                    lanes[2 * width + lane] = t.c2;
-                    lanes[3 * width + lane] = t.s2;
-                    lanes[4 * width + lane] = t.c3;
-                    lanes[5 * width + lane] = t.s3;
-                }
-            }
-
-            stageEntries += h - 1;
-        }
-
-        return start;
-    };
-
     // Below 256 points the fast form's passes have too few groups to fill the lanes.
     hasFastForm = size >= 256;
-    laneTable = regroup (laneBlock, 4);
-    laneTable8 = regroup (laneBlock8, 8);
+
+    // The twiddles of the stages that run across butterflies after the fast form's bit-reversal
+    // pass (HartleyLaneStages.h), regrouped once here in the order those stages read them, so that
+    // they load whole vectors instead of shuffling values into place for every block.
+    if (hasFastForm)
+    {
+        const auto stageEntries = [this, firstGroup] (int stage)
+        {
+            const TwiddleEntry* entries = table;
+
+            for (int f = firstGroup; f < stage; f *= 4)
+                entries += f / 2 - 1;
+
+            return entries;
+        };
+
+        // Six runs of width floats: c1, s1, c2, s2, c3, s3 of the entry each lane asks for.
+        const auto putRuns = [] (float* runs, int width, auto entryOfLane)
+        {
+            for (int lane = 0; lane < width; ++lane)
+            {
+                const TwiddleEntry t = entryOfLane (lane);
+                runs[lane]             = t.c1;
+                runs[width + lane]     = t.s1;
+                runs[2 * width + lane] = t.c2;
+                runs[3 * width + lane] = t.s2;
+                runs[4 * width + lane] = t.c3;
+                runs[5 * width + lane] = t.s3;
+            }
+        };
+
+        const TwiddleEntry none {};
+
+        // Four lanes: stage N / 4, per block of four butterflies; the lane past its last index is zero.
+        {
+            const int h = size / 8;
+            const TwiddleEntry* entries = stageEntries (size / 4);
+            laneTable = allocateUninitialised<float> (laneBlock, (size_t) (h / 4 * 24));
+
+            for (int i = 1, block = 0; i < h; i += 4, ++block)
+                putRuns (laneTable + 24 * block, 4, [&] (int lane) { return i + lane < h ? entries[i + lane - 1] : none; });
+        }
+
+        // Eight lanes: stages f = N / 16 and 4f together, per block of eight butterflies i ..: stage
+        // f's of i .., then stage 4f's of i .., f - i .., f + i .. and 2f - i ...
+        {
+            const int f = size / 16, h = f / 2;
+            const TwiddleEntry* narrow = stageEntries (f);
+            const TwiddleEntry* wide = stageEntries (4 * f);
+            laneTable8 = allocateUninitialised<float> (laneBlock8, (size_t) (h / 8 * 240));
+
+            for (int i = 1, block = 0; i < h; i += 8, ++block)
+            {
+                float* runs = laneTable8 + 240 * block;
+                putRuns (runs,       8, [&] (int lane) { return i + lane < h ? narrow[i + lane - 1] : none; });
+                putRuns (runs + 48,  8, [&] (int lane) { return wide[i + lane - 1]; });
+                putRuns (runs + 96,  8, [&] (int lane) { return wide[f - (i + lane) - 1]; });
+                putRuns (runs + 144, 8, [&] (int lane) { return wide[f + i + lane - 1]; });
+                putRuns (runs + 192, 8, [&] (int lane) { return wide[2 * f - (i + lane) - 1]; });
+            }
+        }
+    }
+
     instructionSet = processorHas (InstructionSet::avx2) ? InstructionSet::avx2
                    : processorHas (InstructionSet::avx)  ? InstructionSet::avx
                                                          : InstructionSet::sse2;
@@ -280,6 +300,7 @@ namespace
     {
         using Vector = float;
 
+        static Vector broadcast (float x) noexcept          { return x; }
         static Vector add (Vector a, Vector b) noexcept     { return a + b; }
         static Vector sub (Vector a, Vector b) noexcept     { return a - b; }
         static Vector mul (Vector a, Vector b) noexcept     { return a * b; }

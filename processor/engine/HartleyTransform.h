@@ -61,12 +61,10 @@ private:
 
     TwiddleEntry* table = nullptr;
     SwapPair* swaps = nullptr;
-    // The twiddles of the radix-4 stages after the first regrouped for four butterflies at a time:
-    // per block of four indices i, six runs of four floats (c1, s1, c2, s2, c3, s3), the lane past
-    // the stage's last index holding zeros.
+    // The twiddles of the stages that the fast form runs across butterflies, regrouped for four
+    // lanes and for eight (see the constructor).
     float* laneTable = nullptr;
     juce::MemoryBlock laneBlock;
-    // The same for eight butterflies at a time (runs of eight floats).
     float* laneTable8 = nullptr;
     juce::MemoryBlock laneBlock8;
     InstructionSet instructionSet = InstructionSet::sse2;
