@@ -134,9 +134,7 @@ HartleyTransform::HartleyTransform (int numPoints)
         }
     }
 
-    instructionSet = processorHas (InstructionSet::avx2) ? InstructionSet::avx2
-                   : processorHas (InstructionSet::avx)  ? InstructionSet::avx
-                                                         : InstructionSet::sse2;
+    instructionSet = processorHas (InstructionSet::avx) ? InstructionSet::avx : InstructionSet::sse2;
 
     swapCount = 0;
 
@@ -279,7 +277,7 @@ void HartleyTransform::performTransformReference (float* v) const noexcept
  #define TESSARINE_HARTLEY_SSE2 0
 #endif
 
-// The wider forms need a compiler that can build single functions for AVX and AVX2.
+// The wider form needs a compiler that can build single functions for AVX.
 #if TESSARINE_HARTLEY_SSE2 && (defined (__GNUC__) || defined (__clang__))
  #define TESSARINE_HARTLEY_AVX 1
 #else
@@ -328,11 +326,10 @@ namespace
     }
 }
 
-// Eight butterflies at a time, for processors with AVX, and with one-instruction lane reversal for
-// those with AVX2: the same stages as above, compiled for that instruction set here and only here.
-// Neither FMA nor any other contraction is enabled, so every lane rounds exactly as the four-lane and
-// the plain forms do. Nothing but each region's own functions may be defined inside it: the
-// instruction set would follow them.
+// Eight butterflies at a time, for processors with AVX: the same stages as above, compiled for AVX
+// here and only here. Neither FMA nor any other contraction is enabled, so every lane rounds exactly
+// as the four-lane and the plain forms do. Nothing but this region's own functions may be defined
+// inside it: the instruction set would follow them.
 #if TESSARINE_HARTLEY_AVX
  #if defined (__clang__)
   #pragma clang attribute push (__attribute__ ((target ("avx"))), apply_to = function)
@@ -397,37 +394,6 @@ namespace
 
  #if defined (__clang__)
   #pragma clang attribute pop
-  #pragma clang attribute push (__attribute__ ((target ("avx2"))), apply_to = function)
- #else
-  #pragma GCC pop_options
-  #pragma GCC push_options
-  #pragma GCC target ("avx2")
- #endif
-
-namespace
-{
-    struct Avx2Lanes  : AvxLanes
-    {
-        static Vector reverse (Vector x) noexcept
-        {
-            return _mm256_permutevar8x32_ps (x, _mm256_setr_epi32 (7, 6, 5, 4, 3, 2, 1, 0));
-        }
-    };
-
-    namespace avx2
-    {
-       #include "HartleyLaneStages.h"
-    }
-
-    void transformAvx2 (float* v, int log2Size, const TwiddleEntry* table, const float* lanes, float s) noexcept
-    {
-        avx2::transform<Avx2Lanes> (v, log2Size, table, lanes, s);
-        _mm256_zeroupper();
-    }
-}
-
- #if defined (__clang__)
-  #pragma clang attribute pop
  #else
   #pragma GCC pop_options
  #endif
@@ -440,7 +406,6 @@ bool HartleyTransform::processorHas (InstructionSet set) noexcept
     {
         case InstructionSet::sse2:  return TESSARINE_HARTLEY_SSE2 != 0;
         case InstructionSet::avx:   return TESSARINE_HARTLEY_AVX != 0 && CpuFeatures::hasAvx();
-        case InstructionSet::avx2:  return TESSARINE_HARTLEY_AVX != 0 && CpuFeatures::hasAvx() && CpuFeatures::hasAvx2();
     }
 
     return false;
@@ -461,12 +426,6 @@ void HartleyTransform::performTransformVector (float* v, InstructionSet set) con
     }
 
    #if TESSARINE_HARTLEY_AVX
-    if (set == InstructionSet::avx2)
-    {
-        transformAvx2 (v, log2Size, table, laneTable8, sqrt2);
-        return;
-    }
-
     if (set == InstructionSet::avx)
     {
         transformAvx (v, log2Size, table, laneTable8, sqrt2);

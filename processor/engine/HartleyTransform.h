@@ -41,7 +41,7 @@ public:
 
     // The instruction sets the fast form is built for, narrowest first. performTransform runs the
     // widest one the processor has; all of them give the same bits.
-    enum class InstructionSet { sse2, avx, avx2 };
+    enum class InstructionSet { sse2, avx };
 
     static bool processorHas (InstructionSet set) noexcept;
 

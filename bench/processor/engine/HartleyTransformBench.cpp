@@ -92,7 +92,4 @@ BENCHMARK_CAPTURE (timeTransform, hartleySse2,
 BENCHMARK_CAPTURE (timeTransform, hartleyAvx,
                    hartley ([] (const HartleyTransform& t, float* v) { TransformAccess::performTransformVector (t, v, InstructionSet::avx); }),
                    InstructionSet::avx);
-BENCHMARK_CAPTURE (timeTransform, hartleyAvx2,
-                   hartley ([] (const HartleyTransform& t, float* v) { TransformAccess::performTransformVector (t, v, InstructionSet::avx2); }),
-                   InstructionSet::avx2);
 BENCHMARK_CAPTURE (timeTransform, fftwDht, fftwDht());

@@ -255,13 +255,12 @@ TEST (HartleyTransform, FastFormIsBitIdenticalOnUnalignedBuffers)
     }
 }
 
-// The fast form runs four butterflies at a time everywhere, eight where the processor has AVX and
-// eight with one-instruction lane reversal where it has AVX2; each instruction set, called directly,
-// must give the plain form's bits at every size.
+// The fast form runs four butterflies at a time everywhere and eight where the processor has AVX;
+// each instruction set, called directly, must give the plain form's bits at every size.
 TEST (HartleyTransform, EveryInstructionSetIsBitIdenticalToPlainForm)
 {
     using Set = HartleyTransform::InstructionSet;
-    const std::pair<Set, const char*> sets[] = { { Set::sse2, "SSE2" }, { Set::avx, "AVX" }, { Set::avx2, "AVX2" } };
+    const std::pair<Set, const char*> sets[] = { { Set::sse2, "SSE2" }, { Set::avx, "AVX" } };
     std::string skipped;
 
     for (int size = 4; size <= 32768; size *= 2)
