@@ -219,14 +219,27 @@ void laneParallelStage (float* v, int log2Size, int f, const TwiddleEntry* twidd
         L::store (p + rh, y[0]); L::store (p + rh + r1, y[1]); L::store (p + rh + r2, y[2]); L::store (p + rh + r3, y[3]);
     }
 
-    // f - i = (f - 1) - (i - 1) flips the low bits of i - 1, so its reversal is a flip of i - 1's.
-    const int rLast = reversedBits (f - 1, log2Size);
+    // The butterflies run in bit-reversed order of i: i = reversedBits (j, log2 h) for j = 1 .. h - 1.
+    // Then i lies at j N / h, and consecutive butterflies lie apart in the low address bits as well,
+    // which keeps loads from waiting on the previous butterfly's stores to the same 4 KB offset.
+    // f - i lies at reversedBits (h) + (reversedBits (h - i, log2 h) << (L - log2 h)), and h - i,
+    // the negation of i in log2 h bits, reverses to j with the bits below its top bit flipped.
+    int logHalf = 0;
 
-    for (int i = 1, rPrevious = 0; i < h; ++i)
+    while ((1 << logHalf) < h)
+        ++logHalf;
+
+    const int shift = log2Size - logHalf;
+
+    for (int j = 1, i = 0, top = 1; j < h; ++j)
     {
-        const int ri = nextReversed (rPrevious, log2Size);
-        const int rMirror = rLast ^ rPrevious;
-        rPrevious = ri;
+        i = nextReversed (i, logHalf);
+
+        if (j == 2 * top)
+            top = j;
+
+        const int ri = j << shift;
+        const int rMirror = rh + ((j ^ (top - 1)) << shift);
         const Twiddles<L> t (twiddles[i - 1]);
 
         for (int n = 0; n < runs; ++n)
@@ -271,32 +284,39 @@ void bitReversal (float* v, int log2Size) noexcept
         float* const partnerBlock = v + partner * width;
         Vector rows[width];
 
-        // rows[n] holds row reversedBits (n) of a block.
+        // rows[n] holds row reversedBits (n) of a block. All loads from a pair of blocks come before
+        // the stores into it: their rows lie N / width floats apart, at the same 4 KB offset, where a
+        // load after a store would wait on it.
        #pragma GCC unroll 8
         for (int n = 0; n < width; ++n)
             rows[reversedBits (n, logWidth)] = L::load (block + n * rowStride);
 
         L::transpose (rows);
 
-        // Each partner row is read just before this block's row takes its place, which keeps the
-        // registers free of spills.
-       #pragma GCC unroll 8
-        for (int n = 0; n < width; ++n)
+        if (partner == c)
         {
-            const int k = reversedBits (n, logWidth);
-            const Vector partnerRow = L::load (partnerBlock + n * rowStride);
-            L::store (partnerBlock + n * rowStride, rows[k]);
-            rows[k] = partnerRow;
-        }
-
-        if (partner != c)
-        {
-            L::transpose (rows);
-
            #pragma GCC unroll 8
             for (int n = 0; n < width; ++n)
                 L::store (block + n * rowStride, rows[reversedBits (n, logWidth)]);
+
+            continue;
         }
+
+        Vector partnerRows[width];
+
+       #pragma GCC unroll 8
+        for (int n = 0; n < width; ++n)
+            partnerRows[reversedBits (n, logWidth)] = L::load (partnerBlock + n * rowStride);
+
+       #pragma GCC unroll 8
+        for (int n = 0; n < width; ++n)
+            L::store (partnerBlock + n * rowStride, rows[reversedBits (n, logWidth)]);
+
+        L::transpose (partnerRows);
+
+       #pragma GCC unroll 8
+        for (int n = 0; n < width; ++n)
+            L::store (block + n * rowStride, partnerRows[reversedBits (n, logWidth)]);
     }
 }
 
