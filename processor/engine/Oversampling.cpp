@@ -1,9 +1,50 @@
 #include "Oversampling.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cstring>
+
+namespace
+{
+    namespace sse2
+    {
+       #include "OversamplingLanes.h"
+    }
+}
+
+// The same loops eight elements at a time, compiled for AVX2 here and only here: nothing but this
+// region's own functions may be defined inside it, or the instruction set would follow them.
+#if TESSARINE_AVX2_LANES
+ #if defined (__clang__)
+  #pragma clang attribute push (__attribute__ ((target ("avx2"))), apply_to = function)
+ #else
+  #pragma GCC push_options
+  #pragma GCC target ("avx2")
+ #endif
+
+namespace
+{
+    namespace avx2
+    {
+       #include "OversamplingLanes.h"
+    }
+
+    void interpolateAvx2 (const float* unrolled, const float* windowBySubPoint, int frameLen, int factor, float* dest) noexcept
+    {
+        if (factor == 4)
+            avx2::cubicFrame<VectorMaths::Avx2Lanes> (unrolled, windowBySubPoint, frameLen, dest);
+        else
+            avx2::linearFrame<VectorMaths::Avx2Lanes> (unrolled, windowBySubPoint, frameLen, dest);
+
+        _mm256_zeroupper();
+    }
+}
+
+ #if defined (__clang__)
+  #pragma clang attribute pop
+ #else
+  #pragma GCC pop_options
+ #endif
+#endif
 
 void Oversampling::regroupWindow (const float* window, int frameLen, int factor, float* windowBySubPoint) noexcept
 {
@@ -13,7 +54,8 @@ void Oversampling::regroupWindow (const float* window, int frameLen, int factor,
 }
 
 void Oversampling::oversampleFrame (const float* in, int inIndex, int frameLen, int factor,
-                                    const float* windowBySubPoint, float* unrolled, float* dest) noexcept
+                                    const float* windowBySubPoint, float* unrolled, float* dest,
+                                    VectorMaths::InstructionSet set) noexcept
 {
     const int inMask = frameLen - 1;
 
@@ -26,70 +68,13 @@ void Oversampling::oversampleFrame (const float* in, int inIndex, int frameLen, 
         done += run;
     }
 
-    // Four elements side by side in the lanes, one sub-point l after the other; every lane
-    // computes exactly what the single-point formula computes. The four results of an element
-    // are then transposed into place.
+   #if TESSARINE_AVX2_LANES
+    if (set == VectorMaths::InstructionSet::avx2)
+        return interpolateAvx2 (unrolled, windowBySubPoint, frameLen, factor, dest);
+   #endif
+
     if (factor == 4)
-    {
-        const __m128 half = _mm_set1_ps (0.5f);
-        const __m128 oneAndHalf = _mm_set1_ps (1.5f);
-        const __m128 twoAndHalf = _mm_set1_ps (2.5f);
-        const __m128 two = _mm_set1_ps (2.0f);
-
-        for (int k = 0; k < frameLen; k += 4)
-        {
-            const __m128 s0 = _mm_loadu_ps (unrolled + k);
-            const __m128 s1 = _mm_loadu_ps (unrolled + k + 1);
-            const __m128 s2 = _mm_loadu_ps (unrolled + k + 2);
-            const __m128 s3 = _mm_loadu_ps (unrolled + k + 3);
-            __m128 points[4];
-
-            for (int l = 0; l < 4; ++l)
-            {
-                const __m128 x = _mm_set1_ps ((float) l / 4.0f);
-                const __m128 wp = _mm_loadu_ps (windowBySubPoint + l * frameLen + k);
-                const __m128 a = _mm_mul_ps (wp, s0);
-                const __m128 b = _mm_mul_ps (wp, s1);
-                const __m128 c = _mm_mul_ps (wp, s2);
-                const __m128 d = _mm_mul_ps (wp, s3);
-
-                const __m128 cubic = _mm_add_ps (_mm_sub_ps (_mm_sub_ps (_mm_mul_ps (oneAndHalf, b), _mm_mul_ps (half, a)),
-                                                             _mm_mul_ps (oneAndHalf, c)),
-                                                 _mm_mul_ps (half, d));
-                const __m128 square = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (a, _mm_mul_ps (twoAndHalf, b)), _mm_mul_ps (two, c)),
-                                                  _mm_mul_ps (half, d));
-                const __m128 linear = _mm_sub_ps (_mm_mul_ps (half, c), _mm_mul_ps (half, a));
-
-                points[l] = _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (cubic, x), square), x),
-                                                                linear), x), b);
-            }
-
-            _MM_TRANSPOSE4_PS (points[0], points[1], points[2], points[3]);
-
-            for (int e = 0; e < 4; ++e)
-                _mm_storeu_ps (dest + 4 * (k + e), points[e]);
-        }
-    }
+        sse2::cubicFrame<VectorMaths::Sse2Lanes> (unrolled, windowBySubPoint, frameLen, dest);
     else
-    {
-        const __m128 oneMinusHalf = _mm_set1_ps (1.0f - 0.5f);
-        const __m128 half = _mm_set1_ps (0.5f);
-
-        for (int k = 0; k < frameLen; k += 4)
-        {
-            const __m128 s1 = _mm_loadu_ps (unrolled + k + 1);
-            const __m128 s2 = _mm_loadu_ps (unrolled + k + 2);
-            const __m128 w0 = _mm_loadu_ps (windowBySubPoint + k);
-            const __m128 w1 = _mm_loadu_ps (windowBySubPoint + frameLen + k);
-
-            // Sub-point 0 (x = 0) and sub-point 1 (x = 1/2) of four elements, then interleaved.
-            const __m128 p0 = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (w0, s1), _mm_set1_ps (1.0f)),
-                                          _mm_mul_ps (_mm_mul_ps (w0, s2), _mm_setzero_ps()));
-            const __m128 p1 = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (w1, s1), oneMinusHalf),
-                                          _mm_mul_ps (_mm_mul_ps (w1, s2), half));
-
-            _mm_storeu_ps (dest + 2 * k, _mm_unpacklo_ps (p0, p1));
-            _mm_storeu_ps (dest + 2 * k + 4, _mm_unpackhi_ps (p0, p1));
-        }
-    }
+        sse2::linearFrame<VectorMaths::Sse2Lanes> (unrolled, windowBySubPoint, frameLen, dest);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VectorMaths.h"
+
 // The analysis frame from the input ring: every sample of the last frame of input becomes factor
 // points, interpolated between its neighbours (a 4-point Catmull-Rom spline for factor 4, a straight
 // line for factor 2) and weighted by the window.
@@ -15,7 +17,11 @@ namespace Oversampling
     // The frame of the frameLen samples that end at inRing[inIndex], frameLen * factor points.
     // Element 0 is the newest sample and elements 1 .. frameLen - 1 run from the oldest to the
     // second newest: the chronological frame rotated by one place. The neighbours of every element
-    // wrap around the ring (frameLen slots, a power of two from 8 on); factor is 4 or 2.
+    // wrap around the ring (frameLen slots, a power of two from 8 on); factor is 4 or 2. The
+    // samples must be finite and within +-1e30 (the engine limits them far below that). Eight
+    // elements at a time where the instruction set allows it, four otherwise: the same bits. Naming
+    // avx2 needs a processor for which widestInstructionSet() gives it.
     void oversampleFrame (const float* inRing, int inIndex, int frameLen, int factor,
-                          const float* windowBySubPoint, float* scratch, float* frame) noexcept;
+                          const float* windowBySubPoint, float* scratch, float* frame,
+                          VectorMaths::InstructionSet set = VectorMaths::loadedInstructionSet) noexcept;
 }

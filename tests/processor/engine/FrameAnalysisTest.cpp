@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
+#include "FrameAnalysis.h"
+#include "Oversampling.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 using namespace TestSignals;
@@ -211,4 +214,127 @@ TEST_F (FrameAnalysisTest, OnsetCounterIsMinusOneOnTheOnsetFrameThenCountsFrames
 
     for (auto it = firstCount; it != seen.end(); ++it)
         EXPECT_EQ (*it, (int32_t) (it - firstCount));
+}
+
+namespace
+{
+    using VectorMaths::InstructionSet;
+
+    // A processed frame's oversampling and analysis, run at one width on copies of the engine's
+    // state, keeping everything each step wrote.
+    struct AnalysisRun
+    {
+        std::vector<float> frame[2], magnitude[2], avgMag[2], stepPhasor[2], prevPhasor[2], rows[2], lookupRows[2];
+        std::vector<float> prevSum, sumRatio;
+        std::vector<int32_t> onsetCounter;
+
+        AnalysisRun (SpectralEngine& e, InstructionSet set)
+        {
+            using Access = EngineAccess;
+            const int n = Access::transformSize (e), bins = Access::binCount (e), frameLen = Access::frameLen (e);
+            const int factor = Access::oversampling (e);
+            const auto copy = [] (auto* p, int count) { return std::vector<std::remove_pointer_t<decltype (p)>> (p, p + count); };
+
+            std::vector<float> windowBySubPoint ((size_t) n), scratch ((size_t) Oversampling::scratchLength (frameLen));
+            Oversampling::regroupWindow (Access::window (e), frameLen, factor, windowBySubPoint.data());
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                frame[ch].resize ((size_t) n);
+                Oversampling::oversampleFrame (Access::inRing (e, ch), Access::inIndex (e), frameLen, factor,
+                                               windowBySubPoint.data(), scratch.data(), frame[ch].data(), set);
+                Access::transform (e)->performTransform (frame[ch].data());
+                FrameAnalysis::reorderSpectrum (frame[ch].data(), n, set);
+
+                magnitude[ch].resize ((size_t) bins);
+                avgMag[ch] = copy (Access::avgMag (e, ch), bins);
+                stepPhasor[ch].resize ((size_t) n);
+                prevPhasor[ch] = copy (Access::prevPhasor (e, ch), n);
+                rows[ch].resize ((size_t) bins);
+                lookupRows[ch].resize ((size_t) bins);
+            }
+
+            prevSum = copy (Access::prevSum (e), bins);
+            sumRatio.resize ((size_t) bins);
+            onsetCounter = copy (Access::onsetCounter (e), bins);
+
+            FrameAnalysis::measureBins ({ frame[0].data(), frame[1].data() }, bins, e.averaging.load(), 1.0e-20f,
+                                        { magnitude[0].data(), magnitude[1].data() }, { avgMag[0].data(), avgMag[1].data() },
+                                        prevSum.data(), sumRatio.data(), onsetCounter.data(), set);
+
+            const FrameAnalysis::RowScale scale { Access::hopFraction (e), Access::hopsPerFrame (e), Access::binHz (e),
+                                                  (float) factor, Access::sampleRate (e) };
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                FrameAnalysis::phaseDifference (frame[ch].data(), magnitude[ch].data(), onsetCounter.data(), bins,
+                                                stepPhasor[ch].data(), prevPhasor[ch].data(), set);
+                FrameAnalysis::estimateFrequencyRows (stepPhasor[ch].data(), bins, scale, rows[ch].data(), lookupRows[ch].data(), set);
+            }
+        }
+    };
+
+    template <typename T>
+    bool sameBytes (const std::vector<T>& a, const std::vector<T>& b)
+    {
+        return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (T)) == 0;
+    }
+}
+
+TEST_F (FrameAnalysisTest, EveryStepGivesTheSameBitsAtEitherWidth)
+{
+    if (VectorMaths::widestInstructionSet() != InstructionSet::avx2)
+        GTEST_SKIP() << "this processor runs only the four-lane loops";
+
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        prepare (rate);
+        setAveragingPercent (60.0f);
+
+        // Tones under noise bursts that start and stop (onsets and sustained bins), with a stretch
+        // where the right channel holds negative zeros and a stretch of loud, hard-left sound.
+        const size_t length = 6 * (size_t) frameLen();
+        Signal input (length);
+        std::mt19937 random (11);
+        std::uniform_real_distribution<float> uniform (-0.3f, 0.3f);
+
+        for (size_t i = 0; i < length; ++i)
+        {
+            const double t = (double) i / rate;
+            const auto tone = [t] (double hz) { return (float) std::sin (juce::MathConstants<double>::twoPi * hz * t); };
+            const float burst = (i / 700) % 3 == 0 ? uniform (random) : 0.0f;
+            input[i] = { 0.4f * tone (523.0) + burst, 0.3f * tone (3100.0) + 0.6f * burst };
+
+            if (i > length / 2 && i < 3 * length / 4)
+                input[i] = { 20.0f * tone (5000.0), -0.0f };
+        }
+
+        // The frames at three boundaries, each with the history of the frames before it.
+        for (size_t start = 0, end = 4 * (size_t) frameLen(); end <= length; start = end, end += (size_t) frameLen())
+        {
+            runToFrameBoundary (Signal (input.begin() + (std::ptrdiff_t) start, input.begin() + (std::ptrdiff_t) end));
+            const AnalysisRun narrow (engine, InstructionSet::sse2), wide (engine, InstructionSet::avx2);
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                SCOPED_TRACE (testing::Message() << "up to sample " << end << ", channel " << ch);
+                EXPECT_TRUE (sameBytes (narrow.frame[ch], wide.frame[ch]));
+                EXPECT_TRUE (sameBytes (narrow.magnitude[ch], wide.magnitude[ch]));
+                EXPECT_TRUE (sameBytes (narrow.avgMag[ch], wide.avgMag[ch]));
+                EXPECT_TRUE (sameBytes (narrow.stepPhasor[ch], wide.stepPhasor[ch]));
+                EXPECT_TRUE (sameBytes (narrow.prevPhasor[ch], wide.prevPhasor[ch]));
+                EXPECT_TRUE (sameBytes (narrow.rows[ch], wide.rows[ch]));
+                EXPECT_TRUE (sameBytes (narrow.lookupRows[ch], wide.lookupRows[ch]));
+            }
+
+            EXPECT_TRUE (sameBytes (narrow.prevSum, wide.prevSum));
+            EXPECT_TRUE (sameBytes (narrow.sumRatio, wide.sumRatio));
+            EXPECT_TRUE (sameBytes (narrow.onsetCounter, wide.onsetCounter));
+
+            // The frame is not trivial: it has onsets and bins that count on.
+            EXPECT_TRUE (std::count (narrow.onsetCounter.begin(), narrow.onsetCounter.end(), -1) > 0);
+            EXPECT_TRUE (std::count_if (narrow.onsetCounter.begin(), narrow.onsetCounter.end(), [] (int32_t c) { return c > 0; }) > 0);
+        }
+    }
 }

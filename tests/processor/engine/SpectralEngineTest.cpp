@@ -3,6 +3,7 @@
 #include "EngineFixture.h"
 #include "FrameAnalysis.h"
 #include "HartleyTransformTestAccess.h"
+#include "Oversampling.h"
 #include "VectorMaths.h"
 
 #include <cmath>
@@ -208,6 +209,54 @@ TEST_F (EngineFixture, ProcessedFrameOversamplesTheWindowedInputNewestSampleFirs
                     ASSERT_EQ (frameBuffer (ch)[Access::oversampling (engine) * k + l],
                                expectedOversampledPoint (engine, ch, k, l))
                         << "rate " << rate << " ch " << ch << " k " << k << " l " << l;
+    }
+}
+
+TEST_F (EngineFixture, OversamplingGivesTheFormulasBitsAtEveryWidthZeroSignsIncluded)
+{
+    std::vector<VectorMaths::InstructionSet> sets { VectorMaths::InstructionSet::sse2 };
+
+    if (VectorMaths::widestInstructionSet() == VectorMaths::InstructionSet::avx2)
+        sets.push_back (VectorMaths::InstructionSet::avx2);
+
+    for (const auto& [rate, factor] : { std::pair { 44100.0f, 4 }, std::pair { 96000.0f, 2 } })
+    {
+        engine.setup (rate, factor);
+        runEngine (engine, std::vector<std::pair<float, float>> ((size_t) frameLen() + 37, { 0.5f, 0.5f }));
+
+        // Noise with negative zeros, values whose windowed products underflow to -0 or +0, and the
+        // newest sample negative, whose point at the window's zero is -0: the signs a point on an
+        // element takes from the whole formula, not from its sample alone.
+        std::mt19937 random (9);
+        std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+        const float specials[] = { -0.0f, 0.0f, -1.0e-45f, 1.0e-45f, -1.0e-40f, -3.0f };
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int t = 0; t < frameLen(); ++t)
+                Access::inRing (engine, ch)[t] = (t + ch) % 5 == 0 ? specials[(size_t) (t / 5) % std::size (specials)] : uniform (random);
+
+        Access::inRing (engine, 0)[Access::inIndex (engine)] = -0.5f;
+        Access::inRing (engine, 1)[Access::inIndex (engine)] = -0.0f;
+
+        std::vector<float> windowBySubPoint ((size_t) Access::transformSize (engine));
+        std::vector<float> scratch ((size_t) Oversampling::scratchLength (frameLen()));
+        Oversampling::regroupWindow (Access::window (engine), frameLen(), factor, windowBySubPoint.data());
+
+        for (const auto set : sets)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                Oversampling::oversampleFrame (Access::inRing (engine, ch), Access::inIndex (engine), frameLen(), factor,
+                                               windowBySubPoint.data(), scratch.data(), frameBuffer (ch), set);
+
+                for (int k = 0; k < frameLen(); ++k)
+                    for (int l = 0; l < factor; ++l)
+                    {
+                        const float expected = expectedOversampledPoint (engine, ch, k, l);
+                        ASSERT_EQ (std::memcmp (&frameBuffer (ch)[factor * k + l], &expected, sizeof (float)), 0)
+                            << "factor " << factor << " set " << (int) set << " ch " << ch << " k " << k << " l " << l
+                            << ": " << frameBuffer (ch)[factor * k + l] << " against " << expected;
+                    }
+            }
     }
 }
 

@@ -8,14 +8,99 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
-TEST (VectorMaths, Atan2StaysWithinTwoUlpsOfTheLibrary)
+using VectorMaths::InstructionSet;
+
+namespace
 {
-    std::mt19937 random (7);
-    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
-    std::uniform_int_distribution<int> exponent (-30, 30);
+    // The lane maths over whole arrays (n a multiple of eight), four lanes at a time here and
+    // eight at a time below, where the region is compiled for AVX2.
+    void atan2Sse2 (const float* y, const float* x, float* result, size_t n)
+    {
+        using L = VectorMaths::Sse2Lanes;
+        for (size_t i = 0; i < n; i += L::width)
+            L::store (result + i, L::atan2 (L::load (y + i), L::load (x + i)));
+    }
 
-    const auto ulpsApart = [] (float a, float b)
+    void log2FastSse2 (const float* x, float* result, size_t n)
+    {
+        using L = VectorMaths::Sse2Lanes;
+        for (size_t i = 0; i < n; i += L::width)
+            L::store (result + i, L::log2Fast (L::load (x + i)));
+    }
+}
+
+#if TESSARINE_AVX2_LANES
+ #if defined (__clang__)
+  #pragma clang attribute push (__attribute__ ((target ("avx2"))), apply_to = function)
+ #else
+  #pragma GCC push_options
+  #pragma GCC target ("avx2")
+ #endif
+
+namespace
+{
+    void atan2Avx2 (const float* y, const float* x, float* result, size_t n)
+    {
+        using L = VectorMaths::Avx2Lanes;
+        for (size_t i = 0; i < n; i += L::width)
+            L::store (result + i, L::atan2 (L::load (y + i), L::load (x + i)));
+    }
+
+    void log2FastAvx2 (const float* x, float* result, size_t n)
+    {
+        using L = VectorMaths::Avx2Lanes;
+        for (size_t i = 0; i < n; i += L::width)
+            L::store (result + i, L::log2Fast (L::load (x + i)));
+    }
+}
+
+ #if defined (__clang__)
+  #pragma clang attribute pop
+ #else
+  #pragma GCC pop_options
+ #endif
+#endif
+
+namespace
+{
+    // The sets this processor runs: the four-lane one always, the eight-lane one where it has AVX2.
+    std::vector<InstructionSet> setsOnThisProcessor()
+    {
+        if (VectorMaths::widestInstructionSet() == InstructionSet::avx2)
+            return { InstructionSet::sse2, InstructionSet::avx2 };
+
+        return { InstructionSet::sse2 };
+    }
+
+    const char* nameOf (InstructionSet set)    { return set == InstructionSet::avx2 ? "avx2" : "sse2"; }
+
+    std::vector<float> atan2Of (InstructionSet set, const std::vector<float>& y, const std::vector<float>& x)
+    {
+        std::vector<float> result (y.size());
+       #if TESSARINE_AVX2_LANES
+        if (set == InstructionSet::avx2)
+            atan2Avx2 (y.data(), x.data(), result.data(), y.size());
+        else
+       #endif
+            atan2Sse2 (y.data(), x.data(), result.data(), y.size());
+        return result;
+    }
+
+    std::vector<float> log2FastOf (InstructionSet set, const std::vector<float>& x)
+    {
+        std::vector<float> result (x.size());
+       #if TESSARINE_AVX2_LANES
+        if (set == InstructionSet::avx2)
+            log2FastAvx2 (x.data(), result.data(), x.size());
+        else
+       #endif
+            log2FastSse2 (x.data(), result.data(), x.size());
+        return result;
+    }
+
+    int64_t ulpsApart (float a, float b)
     {
         int32_t ia, ib;
         std::memcpy (&ia, &a, 4);
@@ -23,55 +108,114 @@ TEST (VectorMaths, Atan2StaysWithinTwoUlpsOfTheLibrary)
         ia = ia < 0 ? std::numeric_limits<int32_t>::min() - ia : ia;
         ib = ib < 0 ? std::numeric_limits<int32_t>::min() - ib : ib;
         return std::abs ((int64_t) ia - (int64_t) ib);
-    };
+    }
 
-    int64_t worst = 0;
+    bool sameBits (float a, float b)    { return std::memcmp (&a, &b, sizeof (float)) == 0; }
 
-    for (int n = 0; n < 1000000; ++n)
+    // Arguments over many magnitudes, with ratios near the octant limits and the zeros and axes
+    // whose signs and quadrants the library defines.
+    struct Atan2Arguments
     {
-        alignas (16) float y[4], x[4], result[4];
+        std::vector<float> y, x;
 
-        for (int k = 0; k < 4; ++k)
+        Atan2Arguments()
         {
-            y[k] = std::ldexp (uniform (random), (n + k) % 3 == 0 ? exponent (random) : 0);
-            x[k] = std::ldexp (uniform (random), (n + k) % 5 == 0 ? exponent (random) : 0);
+            std::mt19937 random (7);
+            std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+            std::uniform_int_distribution<int> exponent (-30, 30);
 
-            if ((n + k) % 7 == 0)
-                y[k] = x[k] * uniform (random);     // ratios near the octant limits
+            for (int n = 0; n < 1000000; ++n)
+            {
+                for (int k = 0; k < 4; ++k)
+                {
+                    float yk = std::ldexp (uniform (random), (n + k) % 3 == 0 ? exponent (random) : 0);
+                    const float xk = std::ldexp (uniform (random), (n + k) % 5 == 0 ? exponent (random) : 0);
+
+                    if ((n + k) % 7 == 0)
+                        yk = xk * uniform (random);     // ratios near the octant limits
+
+                    y.push_back (yk);
+                    x.push_back (xk);
+                }
+            }
+
+            zeros = y.size();
+            const float zeroCases[][2] = { { 0.0f, 0.0f }, { -0.0f, 0.0f }, { 0.0f, -0.0f }, { -0.0f, -0.0f },
+                                           { 1.0f, 0.0f }, { -1.0f, -0.0f }, { 0.0f, -1.0f }, { -0.0f, -1.0f }, { 1.0f, 1.0f } };
+
+            for (const auto& c : zeroCases)
+            {
+                y.push_back (c[0]);
+                x.push_back (c[1]);
+            }
+
+            // Whole groups of eight lanes.
+            while (y.size() % 8 != 0)
+            {
+                y.push_back (1.0f);
+                x.push_back (1.0f);
+            }
         }
 
-        _mm_store_ps (result, VectorMaths::atan2 (_mm_load_ps (y), _mm_load_ps (x)));
+        size_t zerosStart() const   { return zeros; }
 
-        for (int k = 0; k < 4; ++k)
-            worst = std::max (worst, ulpsApart (result[k], std::atan2 (y[k], x[k])));
-    }
+    private:
+        size_t zeros = 0;
+    };
+}
 
-    EXPECT_LE (worst, 2);
+TEST (VectorMaths, Atan2StaysWithinTwoUlpsOfTheLibrary)
+{
+    const Atan2Arguments args;
 
-    // Zeros keep the library's signs and quadrants.
-    const float zeroCases[][2] = { { 0.0f, 0.0f }, { -0.0f, 0.0f }, { 0.0f, -0.0f }, { -0.0f, -0.0f },
-                                   { 1.0f, 0.0f }, { -1.0f, -0.0f }, { 0.0f, -1.0f }, { -0.0f, -1.0f }, { 1.0f, 1.0f } };
-
-    for (const auto& c : zeroCases)
+    for (const auto set : setsOnThisProcessor())
     {
-        float result[4];
-        _mm_storeu_ps (result, VectorMaths::atan2 (_mm_set1_ps (c[0]), _mm_set1_ps (c[1])));
-        const float expected = std::atan2 (c[0], c[1]);
-        EXPECT_EQ (std::memcmp (&result[0], &expected, 4), 0) << c[0] << ", " << c[1];
+        SCOPED_TRACE (nameOf (set));
+        const auto result = atan2Of (set, args.y, args.x);
+        int64_t worst = 0;
+
+        for (size_t i = 0; i < args.zerosStart(); ++i)
+            worst = std::max (worst, ulpsApart (result[i], std::atan2 (args.y[i], args.x[i])));
+
+        EXPECT_LE (worst, 2);
+
+        // Zeros keep the library's signs and quadrants.
+        for (size_t i = args.zerosStart(); i < args.y.size(); ++i)
+            EXPECT_TRUE (sameBits (result[i], std::atan2 (args.y[i], args.x[i]))) << args.y[i] << ", " << args.x[i];
     }
+}
+
+TEST (VectorMaths, EveryWidthGivesTheSameBits)
+{
+    const auto sets = setsOnThisProcessor();
+
+    if (sets.size() < 2)
+        GTEST_SKIP() << "this processor runs only the four-lane form";
+
+    const Atan2Arguments args;
+    const auto narrow = atan2Of (InstructionSet::sse2, args.y, args.x);
+    const auto wide = atan2Of (InstructionSet::avx2, args.y, args.x);
+    EXPECT_EQ (std::memcmp (narrow.data(), wide.data(), narrow.size() * sizeof (float)), 0);
+
+    const auto logNarrow = log2FastOf (InstructionSet::sse2, args.x);
+    const auto logWide = log2FastOf (InstructionSet::avx2, args.x);
+    EXPECT_EQ (std::memcmp (logNarrow.data(), logWide.data(), logNarrow.size() * sizeof (float)), 0);
 }
 
 TEST (VectorMaths, Log2FastMatchesTheScalarFormulaBitForBit)
 {
-    const float cases[] = { 1.0f, 2.0f, 0.5f, 1.5f, 1.0e-30f, 3.0e38f, 0.0f, -1.0f, -3.5f, 7.25f, 1.0e-42f,
-                            std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() };
+    const std::vector<float> cases = { 1.0f, 2.0f, 0.5f, 1.5f, 1.0e-30f, 3.0e38f, 0.0f, -1.0f, -3.5f, 7.25f, 1.0e-42f,
+                                       std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 440.0f,
+                                       22049.0f, 8.1758f };
 
-    for (float x : cases)
+    for (const auto set : setsOnThisProcessor())
     {
-        float result[4];
-        _mm_storeu_ps (result, VectorMaths::log2Fast (_mm_set1_ps (x)));
-        const float expected = FrameAnalysis::log2Fast (x);
-        EXPECT_EQ (std::memcmp (&result[0], &expected, 4), 0) << x;
+        auto padded = cases;
+        padded.resize ((cases.size() + 7) / 8 * 8, 1.0f);
+        const auto result = log2FastOf (set, padded);
+
+        for (size_t i = 0; i < cases.size(); ++i)
+            EXPECT_TRUE (sameBits (result[i], FrameAnalysis::log2Fast (cases[i]))) << nameOf (set) << " " << cases[i];
     }
 
     // Exact at powers of two, close between them.
