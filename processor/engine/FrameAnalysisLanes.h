@@ -113,17 +113,12 @@ void estimateFrequencyRows (const float* stepPhasor, int binCount, const FrameAn
     const auto aboveScale = L::splat (512.0f);
 
     for (int j = 0; j < binCount; j += L::width)
-    {
-        typename L::Float u, uLow;
-        L::atan2Ratio (L::load (stepIm + j), L::load (stepRe + j), u, uLow);
-        L::store (rows + j, u);
-        L::store (lookupRows + j, uLow);
-    }
+        L::store (rows + j, L::atan2Ratio (L::load (stepIm + j), L::load (stepRe + j)));
 
     for (int j = 0; j < binCount; j += L::width)
     {
         const auto u = L::load (rows + j);
-        L::store (rows + j, L::atan2Angle (L::load (stepIm + j), L::load (stepRe + j), u, L::atan2Series (u, L::load (lookupRows + j))));
+        L::store (rows + j, L::atan2Angle (L::load (stepIm + j), L::load (stepRe + j), u, L::atan2Series (u)));
     }
 
     // The deviation from bin j's expected advance over one hop, wrapped into -pi..pi (the

@@ -3,15 +3,15 @@
 // of its own and, for the wider set, inside the region compiled for it. No include guard, for that
 // reason, and no includes: everything it needs comes from the includer.
 
-// atan2 (y, x) of finite arguments, within a little more than half a unit in the last place of the
-// exactly rounded result, with the library's signs at zero: atan2 (+-0, +0) = +-0,
-// atan2 (+-0, -0) = +-pi, atan2 (y, +-0) = +-pi/2. Built as
+// atan2 (y, x) of finite arguments, within two units in the last place of the library's atan2f,
+// with its signs at zero: atan2 (+-0, +0) = +-0, atan2 (+-0, -0) = +-pi, atan2 (y, +-0) = +-pi/2.
+// Built as
 //     sign (y) * (K + s * atan (u)),  |u| <= 1/2,
 // where K is a multiple of pi/4 chosen by the octant and s = +-1. Above a ratio of 1/2 the ratio t
 // is replaced by u = (t - 1) / (t + 1) around pi/4; its numerator is then exact. atan (u) is a
 // fitted polynomial u + u z P(z), z = u^2, with a relative error of 1e-9. K is carried in a high
-// and a low part and added with an exact two-sum, so that the result is rounded once at the end.
-// Every lane computes the same operations in the same order at every width.
+// and a low part and added with an exact two-sum, so that only u's two roundings and the last one
+// count. Every lane computes the same operations in the same order at every width.
 template <typename L>
 struct Octant
 {
@@ -31,10 +31,24 @@ struct Octant
     }
 };
 
-// The first half of atan2: the reduced ratio u + uLow (to about 2^-48, so its rounding adds nothing
-// to the result's error).
+// The first half of atan2: the reduced ratio u, rounded twice (the denominator high + low above a
+// ratio of 1/2, then the quotient). There both parts are at least high / 2, so halving them when
+// high is 1 or more is exact and keeps the sum from overflowing without changing the quotient.
 template <typename L>
-inline void atan2Ratio (typename L::Float y, typename L::Float x, typename L::Float& u, typename L::Float& uLow) noexcept
+inline typename L::Float atan2Ratio (typename L::Float y, typename L::Float x) noexcept
+{
+    const Octant<L> o (y, x);
+    const auto halve = L::bitAnd (o.upper, L::greaterOrEqual (o.high, L::splat (1.0f)));
+    const auto scale = L::select (halve, L::splat (0.5f), L::splat (1.0f));
+    const auto low = L::mul (o.low, scale), high = L::mul (o.high, scale);
+    const auto numerator = L::select (o.upper, L::sub (low, high), low);
+    const auto highOrOne = L::select (L::equal (high, L::zero()), L::splat (1.0f), high);
+    return L::div (numerator, L::add (highOrOne, L::bitAnd (o.upper, low)));
+}
+
+// The ratio u + uLow to about 2^-48, from a double-precision division.
+template <typename L>
+inline void atan2RatioExact (typename L::Float y, typename L::Float x, typename L::Float& u, typename L::Float& uLow) noexcept
 {
     const Octant<L> o (y, x);
     const auto numerator = L::select (o.upper, L::sub (o.low, o.high), o.low);
@@ -42,9 +56,9 @@ inline void atan2Ratio (typename L::Float y, typename L::Float x, typename L::Fl
     L::splitQuotient (numerator, highOrOne, L::bitAnd (o.upper, o.low), u, uLow);
 }
 
-// The second step: atan (u) - u = u z P(z), z = u^2, plus uLow, the ratio's rest.
+// The second step: atan (u) - u = u z P(z), z = u^2.
 template <typename L>
-inline typename L::Float atan2Series (typename L::Float u, typename L::Float uLow) noexcept
+inline typename L::Float atan2Series (typename L::Float u) noexcept
 {
     const auto z = L::mul (u, u);
     auto poly = L::splat (4.224749950e-02f);
@@ -53,7 +67,7 @@ inline typename L::Float atan2Series (typename L::Float u, typename L::Float uLo
     poly = L::add (L::mul (poly, z), L::splat (-1.427979292e-01f));
     poly = L::add (L::mul (poly, z), L::splat (1.999987503e-01f));
     poly = L::add (L::mul (poly, z), L::splat (-3.333333290e-01f));
-    return L::add (L::mul (L::mul (u, z), poly), uLow);
+    return L::mul (L::mul (u, z), poly);
 }
 
 // The last step: the angle from the ratio u and the series that the steps above gave for the same
@@ -101,9 +115,17 @@ inline typename L::Float atan2Angle (typename L::Float y, typename L::Float x, t
 template <typename L>
 inline typename L::Float atan2 (typename L::Float y, typename L::Float x) noexcept
 {
+    const auto u = atan2Ratio<L> (y, x);
+    return atan2Angle<L> (y, x, u, atan2Series<L> (u));
+}
+
+// The same from the ratio to about 2^-48, whose rounding adds nothing to the result's error.
+template <typename L>
+inline typename L::Float atan2Exact (typename L::Float y, typename L::Float x) noexcept
+{
     typename L::Float u, uLow;
-    atan2Ratio<L> (y, x, u, uLow);
-    return atan2Angle<L> (y, x, u, atan2Series<L> (u, uLow));
+    atan2RatioExact<L> (y, x, u, uLow);
+    return atan2Angle<L> (y, x, u, L::add (atan2Series<L> (u), uLow));
 }
 
 // The engine's quick logarithm: exact at powers of two, a quadratic fit between them.
