@@ -162,9 +162,9 @@ namespace VectorMaths
 
         // atan2 and its three steps (VectorMathsLanes.h), and the quick logarithm.
         static Float atan2 (Float y, Float x) noexcept;
-        static Float atan2Ratio (Float y, Float x) noexcept;
+        static Float atan2Ratio (Float y, Float x, Float& k) noexcept;
         static Float atan2Series (Float u) noexcept;
-        static Float atan2Angle (Float y, Float x, Float u, Float series) noexcept;
+        static Float atan2Angle (Float y, Float k, Float u, Float series) noexcept;
         static Float log2Fast (Float x) noexcept;
     };
 
@@ -176,12 +176,12 @@ namespace VectorMaths
     inline __m128 Sse2Lanes::atan2 (__m128 y, __m128 x) noexcept   { return sse2::atan2<Sse2Lanes> (y, x); }
     inline __m128 Sse2Lanes::log2Fast (__m128 x) noexcept          { return sse2::log2Fast<Sse2Lanes> (x); }
 
-    inline __m128 Sse2Lanes::atan2Ratio (__m128 y, __m128 x) noexcept       { return sse2::atan2Ratio<Sse2Lanes> (y, x); }
+    inline __m128 Sse2Lanes::atan2Ratio (__m128 y, __m128 x, __m128& k) noexcept  { return sse2::atan2Ratio<Sse2Lanes> (y, x, k); }
     inline __m128 Sse2Lanes::atan2Series (__m128 u) noexcept                { return sse2::atan2Series<Sse2Lanes> (u); }
 
-    inline __m128 Sse2Lanes::atan2Angle (__m128 y, __m128 x, __m128 u, __m128 series) noexcept
+    inline __m128 Sse2Lanes::atan2Angle (__m128 y, __m128 k, __m128 u, __m128 series) noexcept
     {
-        return sse2::atan2Angle<Sse2Lanes> (y, x, u, series);
+        return sse2::atan2Angle<Sse2Lanes> (y, k, u, series);
     }
 
     // atan2 (y, x) of finite arguments, within two units in the last place of the library's atan2f,
@@ -292,9 +292,9 @@ namespace VectorMaths
 
         // atan2 and its three steps (VectorMathsLanes.h), and the quick logarithm.
         static Float atan2 (Float y, Float x) noexcept;
-        static Float atan2Ratio (Float y, Float x) noexcept;
+        static Float atan2Ratio (Float y, Float x, Float& k) noexcept;
         static Float atan2Series (Float u) noexcept;
-        static Float atan2Angle (Float y, Float x, Float u, Float series) noexcept;
+        static Float atan2Angle (Float y, Float k, Float u, Float series) noexcept;
         static Float log2Fast (Float x) noexcept;
     };
 
@@ -306,12 +306,12 @@ namespace VectorMaths
     inline __m256 Avx2Lanes::atan2 (__m256 y, __m256 x) noexcept   { return avx2::atan2<Avx2Lanes> (y, x); }
     inline __m256 Avx2Lanes::log2Fast (__m256 x) noexcept          { return avx2::log2Fast<Avx2Lanes> (x); }
 
-    inline __m256 Avx2Lanes::atan2Ratio (__m256 y, __m256 x) noexcept       { return avx2::atan2Ratio<Avx2Lanes> (y, x); }
+    inline __m256 Avx2Lanes::atan2Ratio (__m256 y, __m256 x, __m256& k) noexcept  { return avx2::atan2Ratio<Avx2Lanes> (y, x, k); }
     inline __m256 Avx2Lanes::atan2Series (__m256 u) noexcept                { return avx2::atan2Series<Avx2Lanes> (u); }
 
-    inline __m256 Avx2Lanes::atan2Angle (__m256 y, __m256 x, __m256 u, __m256 series) noexcept
+    inline __m256 Avx2Lanes::atan2Angle (__m256 y, __m256 k, __m256 u, __m256 series) noexcept
     {
-        return avx2::atan2Angle<Avx2Lanes> (y, x, u, series);
+        return avx2::atan2Angle<Avx2Lanes> (y, k, u, series);
     }
 
     #if defined (__clang__)
