@@ -739,20 +739,17 @@ TEST_F (EngineFixture, SinglePrecisionAtan2MovesNoDecisionAwayFromABoundary)
         // bursts every few hops, so that onset frames, sustained bins and near-silent ones occur.
         const size_t hop = (size_t) Access::hopSize (engine), framesChecked = 24, hopsPerCheck = 3;
         const size_t length = 2 * (size_t) frameLen() + framesChecked * hopsPerCheck * hop;
-        Signal input (length);
         std::mt19937 random (11);
         std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
 
-        for (size_t i = 0; i < length; ++i)
+        const auto input = build (length, rate, [&] (size_t i, auto tone)
         {
-            const double t = (double) i / rate;
-            const auto tone = [t] (double hz) { return (float) std::sin (juce::MathConstants<double>::twoPi * hz * t); };
-            const float glide = (float) std::sin (juce::MathConstants<double>::twoPi * (200.0 + 4000.0 * t) * t);
             const bool burst = (i / hop) % 5 == 0 && i % hop < hop / 8;
             const float noise = uniform (random) * (burst ? 0.5f : 0.02f);
-            input[i] = { 0.2f * tone (97.0) + 0.1f * tone (3100.0) + 0.05f * tone (rate > 50000.0 ? 30000.0 : 17000.0) + noise,
-                         0.2f * glide + 0.1f * tone (440.0) + 0.7f * uniform (random) * (burst ? 0.3f : 0.01f) };
-        }
+            const float glide = tone (200.0 + 4000.0 * (double) i / rate);
+            return std::pair { 0.2f * tone (97.0) + 0.1f * tone (3100.0) + 0.05f * tone (rate > 50000.0 ? 30000.0 : 17000.0) + noise,
+                               0.2f * glide + 0.1f * tone (440.0) + 0.7f * uniform (random) * (burst ? 0.3f : 0.01f) };
+        });
 
         runToFrameBoundary (Signal (input.begin(), input.begin() + 2 * frameLen()));
         int bins = 0, nearABoundary = 0;
