@@ -98,11 +98,11 @@ void phaseDifference (const float* spectrum, const float* magnitude, const int32
     }
 }
 
-// The frequency rows in five passes over the bins: the reduced ratio of the step's parts, the
-// phase angle, the frequency, the frequency a zone hears, then the rows. One pass per bin's whole
-// computation makes a chain of dependent operations too long for the processor to overlap enough
-// bins; each short pass runs far more of them side by side. rows and lookupRows hold what a pass
-// hands to the next.
+// The frequency rows in five passes over the bins: the reduced ratio of the step's parts and its
+// octant, the phase angle, the frequency, the frequency a zone hears, then the rows. One pass per
+// bin's whole computation makes a chain of dependent operations too long for the processor to
+// overlap enough bins; each short pass runs far more of them side by side. rows and lookupRows hold
+// what a pass hands to the next.
 template <typename L>
 void estimateFrequencyRows (const float* stepPhasor, int binCount, const FrameAnalysis::RowScale& scale,
                             float* rows, float* lookupRows) noexcept
@@ -114,16 +114,15 @@ void estimateFrequencyRows (const float* stepPhasor, int binCount, const FrameAn
 
     for (int j = 0; j < binCount; j += L::width)
     {
-        typename L::Float u, uLow;
-        L::atan2Ratio (L::load (stepIm + j), L::load (stepRe + j), u, uLow);
-        L::store (rows + j, u);
-        L::store (lookupRows + j, uLow);
+        typename L::Float octant;
+        L::store (rows + j, L::atan2Ratio (L::load (stepIm + j), L::load (stepRe + j), octant));
+        L::store (lookupRows + j, octant);
     }
 
     for (int j = 0; j < binCount; j += L::width)
     {
         const auto u = L::load (rows + j);
-        L::store (rows + j, L::atan2Angle (L::load (stepIm + j), L::load (stepRe + j), u, L::atan2Series (u, L::load (lookupRows + j))));
+        L::store (rows + j, L::atan2Angle (L::load (stepIm + j), L::load (lookupRows + j), u, L::atan2Series (u)));
     }
 
     // The deviation from bin j's expected advance over one hop, wrapped into -pi..pi (the

@@ -31,17 +31,17 @@ HartleyTransform::HartleyTransform (int numPoints)
     halfSize = numPoints / 2;
     sqrt2 = 1.4142135f;
 
-    int log2Size = 0;
+    log2Size = 0;
 
     while ((1 << log2Size) < size)
         ++log2Size;
 
     oddLog2 = log2Size % 2;
 
-    const int firstGroup = 1 << oddLog2;
+    const int firstGroup = 4 << oddLog2;   // of the first pass
     size_t tableRoom = 2;
 
-    for (int prev = firstGroup; 4 * prev < size; prev *= 4)
+    for (int prev = firstGroup / 4; 4 * prev < size; prev *= 4)
         tableRoom += (size_t) (2 * prev + 1);
 
     table = allocateUninitialised<TwiddleEntry> (tableBlock, tableRoom);
@@ -51,7 +51,7 @@ HartleyTransform::HartleyTransform (int numPoints)
     // build that uses the same maths library.
     auto* entry = table;
 
-    for (int prev = firstGroup; 4 * prev < size; prev *= 4)
+    for (int prev = firstGroup / 4; 4 * prev < size; prev *= 4)
     {
         const int f = 4 * prev;
         const int h = f / 2;
@@ -69,51 +69,72 @@ HartleyTransform::HartleyTransform (int numPoints)
         }
     }
 
-    // Regrouped once here so that the vector stages load their twiddles instead of shuffling them
-    // into place for every block of butterflies.
-    const auto regroup = [this, firstGroup] (juce::MemoryBlock& block, int width) -> float*
+    // Below 256 points the fast form's passes have too few groups to fill the lanes.
+    hasFastForm = size >= 256;
+
+    // The twiddles of the stages that run across butterflies after the fast form's bit-reversal
+    // pass (HartleyLaneStages.h), regrouped once here in the order those stages read them, so that
+    // they load whole vectors instead of shuffling values into place for every block.
+    if (hasFastForm)
     {
-        size_t room = 0;
-
-        for (int prev = firstGroup; 4 * prev < size; prev *= 4)
-            if (2 * prev >= width)
-                room += (size_t) (6 * 2 * prev);   // h / width blocks of 6 width floats, h = 2 prev
-
-        float* start = allocateUninitialised<float> (block, room + 1);
-        float* lanes = start;
-        const TwiddleEntry* stageEntries = table;
-
-        for (int prev = firstGroup; 4 * prev < size; prev *= 4)
+        const auto stageEntries = [this, firstGroup] (int stage)
         {
-            const int h = 2 * prev;
+            const TwiddleEntry* entries = table;
 
-            if (h >= width)
+            for (int f = firstGroup; f < stage; f *= 4)
+                entries += f / 2 - 1;
+
+            return entries;
+        };
+
+        // Six runs of width floats: c1, s1, c2, s2, c3, s3 of the entry each lane asks for.
+        const auto putRuns = [] (float* runs, int width, auto entryOfLane)
+        {
+            for (int lane = 0; lane < width; ++lane)
             {
-                for (int i = 1; i < h; i += width, lanes += 6 * width)
-                {
-                    for (int lane = 0; lane < width; ++lane)
-                    {
-                        const bool used = i + lane < h;
-                        const TwiddleEntry t = used ? stageEntries[i + lane - 1] : TwiddleEntry { 0, 0, 0, 0, 0, 0 };
-                        lanes[lane]             = t.c1;
-                        lanes[width + lane]     = t.s1;
-                        lanes[2 * width + lane] = t.c2;
-                        lanes[3 * width + lane] = t.s2;
-                        lanes[4 * width + lane] = t.c3;
-                        lanes[5 * width + lane] = t.s3;
-                    }
-                }
+                const TwiddleEntry t = entryOfLane (lane);
+                runs[lane]             = t.c1;
+                runs[width + lane]     = t.s1;
+                runs[2 * width + lane] = t.c2;
+                runs[3 * width + lane] = t.s2;
+                runs[4 * width + lane] = t.c3;
+                runs[5 * width + lane] = t.s3;
             }
+        };
 
-            stageEntries += h - 1;
+        const TwiddleEntry none {};
+
+        // Four lanes: stage N / 4, per block of four butterflies; the lane past its last index is zero.
+        {
+            const int h = size / 8;
+            const TwiddleEntry* entries = stageEntries (size / 4);
+            laneTable = allocateUninitialised<float> (laneBlock, (size_t) (h / 4 * 24));
+
+            for (int i = 1, block = 0; i < h; i += 4, ++block)
+                putRuns (laneTable + 24 * block, 4, [&] (int lane) { return i + lane < h ? entries[i + lane - 1] : none; });
         }
 
-        return start;
-    };
+        // Eight lanes: stages f = N / 16 and 4f together, per block of eight butterflies i ..: stage
+        // f's of i .., then stage 4f's of i .., f - i .., f + i .. and 2f - i ...
+        {
+            const int f = size / 16, h = f / 2;
+            const TwiddleEntry* narrow = stageEntries (f);
+            const TwiddleEntry* wide = stageEntries (4 * f);
+            laneTable8 = allocateUninitialised<float> (laneBlock8, (size_t) (h / 8 * 240));
 
-    laneTable = regroup (laneBlock, 4);
-    laneTable8 = regroup (laneBlock8, 8);
-    avxStages = hasAvx();
+            for (int i = 1, block = 0; i < h; i += 8, ++block)
+            {
+                float* runs = laneTable8 + 240 * block;
+                putRuns (runs,       8, [&] (int lane) { return i + lane < h ? narrow[i + lane - 1] : none; });
+                putRuns (runs + 48,  8, [&] (int lane) { return wide[i + lane - 1]; });
+                putRuns (runs + 96,  8, [&] (int lane) { return wide[f - (i + lane) - 1]; });
+                putRuns (runs + 144, 8, [&] (int lane) { return wide[f + i + lane - 1]; });
+                putRuns (runs + 192, 8, [&] (int lane) { return wide[2 * f - (i + lane) - 1]; });
+            }
+        }
+    }
+
+    instructionSet = processorHas (InstructionSet::avx) ? InstructionSet::avx : InstructionSet::sse2;
 
     swapCount = 0;
 
@@ -245,11 +266,9 @@ void HartleyTransform::performTransformReference (float* v) const noexcept
 }
 
 //==============================================================================
-// The fast form. Every output is the same expression, evaluated in the same order, as in
-// performTransformReference; only the order in which independent butterflies run changes, and
-// several of them run side by side in vector lanes. Vector and scalar single-precision
-// arithmetic round identically, and the build forbids contracting a multiply and an add, so
-// both forms produce the same bits. The radix-4 stages' lanes are laid out in HartleyLaneStages.h.
+// The fast form (HartleyLaneStages.h). Vector and scalar single-precision arithmetic round
+// identically, and the build forbids contracting a multiply and an add, so every instruction set
+// gives the plain form's bits.
 
 #if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
  #define TESSARINE_HARTLEY_SSE2 1
@@ -258,7 +277,7 @@ void HartleyTransform::performTransformReference (float* v) const noexcept
  #define TESSARINE_HARTLEY_SSE2 0
 #endif
 
-// The wider stages need a compiler that can build single functions for AVX.
+// The wider form needs a compiler that can build single functions for AVX.
 #if TESSARINE_HARTLEY_SSE2 && (defined (__GNUC__) || defined (__clang__))
  #define TESSARINE_HARTLEY_AVX 1
 #else
@@ -266,80 +285,24 @@ void HartleyTransform::performTransformReference (float* v) const noexcept
 #endif
 
 #if TESSARINE_HARTLEY_SSE2
+ #if defined (_MSC_VER) && ! defined (__clang__)
+  #define TESSARINE_HARTLEY_NOINLINE __declspec (noinline)
+ #else
+  #define TESSARINE_HARTLEY_NOINLINE __attribute__ ((noinline))
+ #endif
+
 namespace
 {
-    // The butterflies on positions b, b + f, b + 2f, b + 3f and b + h, b + h + f, ... of one group.
-    struct EdgeButterflies
+    // One butterfly at a time, for the stages' edge butterflies.
+    struct ScalarLanes
     {
-        float x[4], y[4];
+        using Vector = float;
 
-        EdgeButterflies (const float* p, int f, int h, float s) noexcept
-        {
-            const float x0 = p[0], x1 = p[f], x2 = p[2 * f], x3 = p[3 * f];
-
-            x[0] = (x3 + x2) + (x1 + x0);
-            x[1] = (x2 - x3) + (x0 - x1);
-            x[2] = (x1 + x0) - (x3 + x2);
-            x[3] = (x0 - x1) - (x2 - x3);
-
-            const float y0 = p[h], y1 = p[h + f], y2 = p[h + 2 * f], y3 = p[h + 3 * f];
-
-            const float A = s * y2;
-            y[2] = (y1 + y0) - A;
-            y[0] = A + (y1 + y0);
-            y[3] = (y0 - y1) - s * y3;
-            y[1] = s * y3 + (y0 - y1);
-        }
-
-        void store (float* p, int f, int h) const noexcept
-        {
-            for (int n = 0; n < 4; ++n)
-            {
-                p[n * f] = x[n];
-                p[h + n * f] = y[n];
-            }
-        }
+        static Vector broadcast (float x) noexcept          { return x; }
+        static Vector add (Vector a, Vector b) noexcept     { return a + b; }
+        static Vector sub (Vector a, Vector b) noexcept     { return a - b; }
+        static Vector mul (Vector a, Vector b) noexcept     { return a * b; }
     };
-
-    // One radix-4 stage, one butterfly at a time.
-    void scalarStage (float* v, int size, int f, const TwiddleEntry* entries, float s) noexcept
-    {
-        const int g = 4 * f;
-        const int h = f / 2;
-
-        for (int b = 0; b < size; b += g)
-            EdgeButterflies (v + b, f, h, s).store (v + b, f, h);
-
-        for (int i = 1; i < h; ++i)
-        {
-            const auto& t = entries[i - 1];
-
-            for (int b = 0; b < size; b += g)
-            {
-                float* p = v + b;
-                const float a  = p[i],         bb = p[f - i];
-                const float c  = p[f + i],     d  = p[2 * f - i];
-                const float e  = p[2 * f + i], gg = p[3 * f - i];
-                const float k  = p[3 * f + i], m  = p[4 * f - i];
-
-                const float u = d * t.s2 + c * t.c2;
-                const float n = c * t.s2 - d * t.c2;
-                const float P = e * t.s1 - gg * t.c1;
-                const float Q = gg * t.s1 + e * t.c1;
-                const float R = k * t.s3 - m * t.c3;
-                const float S = m * t.s3 + k * t.c3;
-
-                p[3 * f + i] = (a - u) + (P - R);
-                p[f + i]     = (a - u) - (P - R);
-                p[2 * f + i] = (u + a) - (S + Q);
-                p[i]         = (S + Q) + (u + a);
-                p[4 * f - i] = (bb - n) - (R + P);
-                p[2 * f - i] = (R + P) + (bb - n);
-                p[3 * f - i] = (n + bb) - (Q - S);
-                p[f - i]     = (Q - S) + (n + bb);
-            }
-        }
-    }
 
     // Four butterflies side by side: the lanes of the baseline x86-64 vector.
     struct Sse2Lanes
@@ -349,90 +312,24 @@ namespace
 
         static Vector load (const float* p) noexcept        { return _mm_loadu_ps (p); }
         static void store (float* p, Vector x) noexcept     { _mm_storeu_ps (p, x); }
+        static Vector broadcast (float x) noexcept          { return _mm_set1_ps (x); }
         static Vector add (Vector a, Vector b) noexcept     { return _mm_add_ps (a, b); }
         static Vector sub (Vector a, Vector b) noexcept     { return _mm_sub_ps (a, b); }
         static Vector mul (Vector a, Vector b) noexcept     { return _mm_mul_ps (a, b); }
         static Vector reverse (Vector x) noexcept           { return _mm_shuffle_ps (x, x, _MM_SHUFFLE (0, 1, 2, 3)); }
+        static void transpose (Vector* x) noexcept          { _MM_TRANSPOSE4_PS (x[0], x[1], x[2], x[3]); }
     };
 
     namespace sse2
     {
        #include "HartleyLaneStages.h"
     }
-
-    // The first pass, four groups at a time in the lanes of transposed vectors.
-    void firstPassSse2 (float* v, int size, bool eightPoint, float scalar) noexcept
-    {
-        const __m128 s = _mm_set1_ps (scalar);
-
-        if (! eightPoint)
-        {
-            for (int b = 0; b < size; b += 16)
-            {
-                float* p = v + b;
-                __m128 x0 = _mm_loadu_ps (p), x1 = _mm_loadu_ps (p + 4), x2 = _mm_loadu_ps (p + 8), x3 = _mm_loadu_ps (p + 12);
-                _MM_TRANSPOSE4_PS (x0, x1, x2, x3);
-
-                __m128 o0 = _mm_add_ps (_mm_add_ps (x3, x2), _mm_add_ps (x1, x0));
-                __m128 o1 = _mm_add_ps (_mm_sub_ps (x2, x3), _mm_sub_ps (x0, x1));
-                __m128 o2 = _mm_sub_ps (_mm_add_ps (x1, x0), _mm_add_ps (x3, x2));
-                __m128 o3 = _mm_sub_ps (_mm_sub_ps (x0, x1), _mm_sub_ps (x2, x3));
-                _MM_TRANSPOSE4_PS (o0, o1, o2, o3);
-
-                _mm_storeu_ps (p, o0);
-                _mm_storeu_ps (p + 4, o1);
-                _mm_storeu_ps (p + 8, o2);
-                _mm_storeu_ps (p + 12, o3);
-            }
-
-            return;
-        }
-
-        for (int b = 0; b < size; b += 32)
-        {
-            float* p = v + b;
-            __m128 x0 = _mm_loadu_ps (p),     x1 = _mm_loadu_ps (p + 8),  x2 = _mm_loadu_ps (p + 16), x3 = _mm_loadu_ps (p + 24);
-            __m128 x4 = _mm_loadu_ps (p + 4), x5 = _mm_loadu_ps (p + 12), x6 = _mm_loadu_ps (p + 20), x7 = _mm_loadu_ps (p + 28);
-            _MM_TRANSPOSE4_PS (x0, x1, x2, x3);
-            _MM_TRANSPOSE4_PS (x4, x5, x6, x7);
-
-            const __m128 pp = _mm_sub_ps (x2, x3);
-            const __m128 q  = _mm_sub_ps (x0, x1);
-            const __m128 t  = _mm_add_ps (q, pp);
-            const __m128 u  = _mm_mul_ps (_mm_sub_ps (x4, x5), s);
-            __m128 o5 = _mm_sub_ps (t, u);
-            __m128 o1 = _mm_add_ps (u, t);
-            const __m128 r  = _mm_sub_ps (q, pp);
-            const __m128 a  = _mm_mul_ps (_mm_sub_ps (x6, x7), s);
-            __m128 o7 = _mm_sub_ps (r, a);
-            __m128 o3 = _mm_add_ps (r, a);
-            const __m128 F  = _mm_add_ps (x1, x0);
-            const __m128 G  = _mm_add_ps (x2, x3);
-            const __m128 B  = _mm_add_ps (_mm_add_ps (x5, x4), _mm_add_ps (x7, x6));
-            const __m128 M  = _mm_sub_ps (_mm_add_ps (x5, x4), _mm_add_ps (x7, x6));
-            __m128 o4 = _mm_sub_ps (_mm_add_ps (F, G), B);
-            __m128 o0 = _mm_add_ps (B, _mm_add_ps (F, G));
-            __m128 o6 = _mm_sub_ps (_mm_sub_ps (F, G), M);
-            __m128 o2 = _mm_add_ps (_mm_sub_ps (F, G), M);
-
-            _MM_TRANSPOSE4_PS (o0, o1, o2, o3);
-            _MM_TRANSPOSE4_PS (o4, o5, o6, o7);
-            _mm_storeu_ps (p,      o0);
-            _mm_storeu_ps (p + 8,  o1);
-            _mm_storeu_ps (p + 16, o2);
-            _mm_storeu_ps (p + 24, o3);
-            _mm_storeu_ps (p + 4,  o4);
-            _mm_storeu_ps (p + 12, o5);
-            _mm_storeu_ps (p + 20, o6);
-            _mm_storeu_ps (p + 28, o7);
-        }
-    }
 }
 
-// The radix-4 stages eight butterflies at a time, for processors with AVX: the same stages as
-// above, compiled for AVX here and only here. Neither FMA nor any other contraction is enabled, so
-// every lane rounds exactly as the four-lane and the plain forms do. Nothing but this region's own
-// functions may be defined inside it: the instruction set would follow them.
+// Eight butterflies at a time, for processors with AVX: the same stages as above, compiled for AVX
+// here and only here. Neither FMA nor any other contraction is enabled, so every lane rounds exactly
+// as the four-lane and the plain forms do. Nothing but this region's own functions may be defined
+// inside it: the instruction set would follow them.
 #if TESSARINE_HARTLEY_AVX
  #if defined (__clang__)
   #pragma clang attribute push (__attribute__ ((target ("avx"))), apply_to = function)
@@ -450,10 +347,37 @@ namespace
 
         static Vector load (const float* p) noexcept        { return _mm256_loadu_ps (p); }
         static void store (float* p, Vector x) noexcept     { _mm256_storeu_ps (p, x); }
+        static Vector broadcast (float x) noexcept          { return _mm256_set1_ps (x); }
         static Vector add (Vector a, Vector b) noexcept     { return _mm256_add_ps (a, b); }
         static Vector sub (Vector a, Vector b) noexcept     { return _mm256_sub_ps (a, b); }
         static Vector mul (Vector a, Vector b) noexcept     { return _mm256_mul_ps (a, b); }
         static Vector reverse (Vector x) noexcept           { return _mm256_permute_ps (_mm256_permute2f128_ps (x, x, 1), _MM_SHUFFLE (0, 1, 2, 3)); }
+
+        static void transpose (Vector* x) noexcept
+        {
+            const auto a0 = _mm256_unpacklo_ps (x[0], x[1]), a1 = _mm256_unpackhi_ps (x[0], x[1]);
+            const auto a2 = _mm256_unpacklo_ps (x[2], x[3]), a3 = _mm256_unpackhi_ps (x[2], x[3]);
+            const auto a4 = _mm256_unpacklo_ps (x[4], x[5]), a5 = _mm256_unpackhi_ps (x[4], x[5]);
+            const auto a6 = _mm256_unpacklo_ps (x[6], x[7]), a7 = _mm256_unpackhi_ps (x[6], x[7]);
+
+            const auto b0 = _mm256_shuffle_ps (a0, a2, _MM_SHUFFLE (1, 0, 1, 0));
+            const auto b1 = _mm256_shuffle_ps (a0, a2, _MM_SHUFFLE (3, 2, 3, 2));
+            const auto b2 = _mm256_shuffle_ps (a1, a3, _MM_SHUFFLE (1, 0, 1, 0));
+            const auto b3 = _mm256_shuffle_ps (a1, a3, _MM_SHUFFLE (3, 2, 3, 2));
+            const auto b4 = _mm256_shuffle_ps (a4, a6, _MM_SHUFFLE (1, 0, 1, 0));
+            const auto b5 = _mm256_shuffle_ps (a4, a6, _MM_SHUFFLE (3, 2, 3, 2));
+            const auto b6 = _mm256_shuffle_ps (a5, a7, _MM_SHUFFLE (1, 0, 1, 0));
+            const auto b7 = _mm256_shuffle_ps (a5, a7, _MM_SHUFFLE (3, 2, 3, 2));
+
+            x[0] = _mm256_permute2f128_ps (b0, b4, 0x20);
+            x[1] = _mm256_permute2f128_ps (b1, b5, 0x20);
+            x[2] = _mm256_permute2f128_ps (b2, b6, 0x20);
+            x[3] = _mm256_permute2f128_ps (b3, b7, 0x20);
+            x[4] = _mm256_permute2f128_ps (b0, b4, 0x31);
+            x[5] = _mm256_permute2f128_ps (b1, b5, 0x31);
+            x[6] = _mm256_permute2f128_ps (b2, b6, 0x31);
+            x[7] = _mm256_permute2f128_ps (b3, b7, 0x31);
+        }
     };
 
     namespace avx
@@ -461,9 +385,9 @@ namespace
        #include "HartleyLaneStages.h"
     }
 
-    void radixFourStageAvx (float* v, int size, int f, const float* lanes, float s) noexcept
+    void transformAvx (float* v, int log2Size, const TwiddleEntry* table, const float* lanes, float s) noexcept
     {
-        avx::radixFourStage<AvxLanes> (v, size, f, lanes, s);
+        avx::transform<AvxLanes> (v, log2Size, table, lanes, s);
         _mm256_zeroupper();
     }
 }
@@ -476,69 +400,42 @@ namespace
 #endif
 #endif
 
-bool HartleyTransform::hasAvx() noexcept
+bool HartleyTransform::processorHas (InstructionSet set) noexcept
 {
-   #if TESSARINE_HARTLEY_AVX
-    return CpuFeatures::hasAvx();
-   #else
+    switch (set)
+    {
+        case InstructionSet::sse2:  return TESSARINE_HARTLEY_SSE2 != 0;
+        case InstructionSet::avx:   return TESSARINE_HARTLEY_AVX != 0 && CpuFeatures::hasAvx();
+    }
+
     return false;
-   #endif
 }
 
 void HartleyTransform::performTransform (float* v) const noexcept
 {
-    performTransformVector (v, avxStages);
+    performTransformVector (v, instructionSet);
 }
 
-void HartleyTransform::performTransformVector (float* v, bool useAvx) const noexcept
+void HartleyTransform::performTransformVector (float* v, InstructionSet set) const noexcept
 {
    #if TESSARINE_HARTLEY_SSE2
-    // Sizes below one vector block of first-pass groups keep the plain form.
-    if (size < 32)
+    if (! hasFastForm)
     {
         performTransformReference (v);
         return;
     }
 
-    for (int n = 0; n < swapCount; ++n)
+   #if TESSARINE_HARTLEY_AVX
+    if (set == InstructionSet::avx)
     {
-        const auto pair = swaps[n];
-        std::swap (v[pair.i], v[pair.j]);
+        transformAvx (v, log2Size, table, laneTable8, sqrt2);
+        return;
     }
+   #endif
 
-    firstPassSse2 (v, size, oddLog2 != 0, sqrt2);
-
-    const TwiddleEntry* entries = table;
-    const float* lanes = laneTable;
-    const float* lanes8 = laneTable8;
-
-    for (int prev = 1 << oddLog2; 4 * prev < size; prev *= 4)
-    {
-        const int f = 4 * prev;
-
-       #if TESSARINE_HARTLEY_AVX
-        if (useAvx && f >= 2 * AvxLanes::width)
-        {
-            radixFourStageAvx (v, size, f, lanes8, sqrt2);
-            lanes8 += 6 * f / 2;
-            lanes += 6 * f / 2;
-        }
-        else
-       #endif
-        if (f >= 2 * Sse2Lanes::width)
-        {
-            sse2::radixFourStage<Sse2Lanes> (v, size, f, lanes, sqrt2);
-            lanes += 6 * f / 2;
-        }
-        else
-        {
-            scalarStage (v, size, f, entries, sqrt2);
-        }
-
-        entries += f / 2 - 1;
-    }
+    sse2::transform<Sse2Lanes> (v, log2Size, table, laneTable, sqrt2);
    #else
-    juce::ignoreUnused (useAvx);
+    juce::ignoreUnused (set);
     performTransformReference (v);
    #endif
 }

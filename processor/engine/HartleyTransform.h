@@ -39,8 +39,11 @@ public:
     // Transforms size floats in place. Allocates nothing.
     void performTransform (float* values) const noexcept;
 
-    // Whether this processor runs the eight-lane stages.
-    static bool hasAvx() noexcept;
+    // The instruction sets the fast form is built for, narrowest first. performTransform runs the
+    // widest one the processor has; all of them give the same bits.
+    enum class InstructionSet { sse2, avx };
+
+    static bool processorHas (InstructionSet set) noexcept;
 
     // Tests and benchmarks reach the tables and the transform's other forms through this.
     struct TestAccess;
@@ -48,10 +51,9 @@ public:
 private:
     friend struct TestAccess;
 
-    // The fast form with its radix-4 stages eight butterflies at a time (AVX) or four (SSE2).
-    // performTransform picks the wider one where the processor has it; both give the same bits.
-    // useAvx must be false unless hasAvx() is true.
-    void performTransformVector (float* values, bool useAvx) const noexcept;
+    // The fast form for one instruction set, which processorHas must confirm. Sizes without a fast
+    // form (below 256, and 512) run the plain form.
+    void performTransformVector (float* values, InstructionSet set) const noexcept;
 
     // The same transform written plainly, one butterfly at a time, with no vector code.
     // performTransform is restructured for speed but must produce exactly these bits.
@@ -59,15 +61,15 @@ private:
 
     TwiddleEntry* table = nullptr;
     SwapPair* swaps = nullptr;
-    // The twiddles of the stages with f >= 8 regrouped for four butterflies at a time: per block
-    // of four indices i, six runs of four floats (c1, s1, c2, s2, c3, s3), the lane past the
-    // stage's last index holding zeros.
+    // The twiddles of the stages that the fast form runs across butterflies, regrouped for four
+    // lanes and for eight (see the constructor).
     float* laneTable = nullptr;
     juce::MemoryBlock laneBlock;
-    // The same for eight butterflies at a time (runs of eight floats), for the stages with f >= 16.
     float* laneTable8 = nullptr;
     juce::MemoryBlock laneBlock8;
-    bool avxStages = false;
+    InstructionSet instructionSet = InstructionSet::sse2;
+    bool hasFastForm = false;
+    int log2Size = 0;
     juce::MemoryBlock tableBlock;
     juce::MemoryBlock swapBlock;
     int swapCount = 0;

@@ -174,9 +174,9 @@ namespace VectorMaths
 
         // atan2 and its three steps (VectorMathsLanes.h), and the quick logarithm.
         static Float atan2 (Float y, Float x) noexcept;
-        static void atan2Ratio (Float y, Float x, Float& u, Float& uLow) noexcept;
-        static Float atan2Series (Float u, Float uLow) noexcept;
-        static Float atan2Angle (Float y, Float x, Float u, Float series) noexcept;
+        static Float atan2Ratio (Float y, Float x, Float& k) noexcept;
+        static Float atan2Series (Float u) noexcept;
+        static Float atan2Angle (Float y, Float k, Float u, Float series) noexcept;
         static Float log2Fast (Float x) noexcept;
     };
 
@@ -188,24 +188,22 @@ namespace VectorMaths
     inline __m128 Sse2Lanes::atan2 (__m128 y, __m128 x) noexcept   { return sse2::atan2<Sse2Lanes> (y, x); }
     inline __m128 Sse2Lanes::log2Fast (__m128 x) noexcept          { return sse2::log2Fast<Sse2Lanes> (x); }
 
-    inline void Sse2Lanes::atan2Ratio (__m128 y, __m128 x, __m128& u, __m128& uLow) noexcept
+    inline __m128 Sse2Lanes::atan2Ratio (__m128 y, __m128 x, __m128& k) noexcept  { return sse2::atan2Ratio<Sse2Lanes> (y, x, k); }
+    inline __m128 Sse2Lanes::atan2Series (__m128 u) noexcept                { return sse2::atan2Series<Sse2Lanes> (u); }
+
+    inline __m128 Sse2Lanes::atan2Angle (__m128 y, __m128 k, __m128 u, __m128 series) noexcept
     {
-        sse2::atan2Ratio<Sse2Lanes> (y, x, u, uLow);
+        return sse2::atan2Angle<Sse2Lanes> (y, k, u, series);
     }
 
-    inline __m128 Sse2Lanes::atan2Series (__m128 u, __m128 uLow) noexcept
-    {
-        return sse2::atan2Series<Sse2Lanes> (u, uLow);
-    }
-
-    inline __m128 Sse2Lanes::atan2Angle (__m128 y, __m128 x, __m128 u, __m128 series) noexcept
-    {
-        return sse2::atan2Angle<Sse2Lanes> (y, x, u, series);
-    }
-
-    // atan2 (y, x) of finite arguments, within a little more than half a unit in the last place of
-    // the exactly rounded result, with the library's signs at zero (VectorMathsLanes.h).
+    // atan2 (y, x) of finite arguments, within two units in the last place of the library's atan2f,
+    // with its signs at zero (VectorMathsLanes.h).
     inline __m128 atan2 (__m128 y, __m128 x) noexcept   { return Sse2Lanes::atan2 (y, x); }
+
+    // The same to a little more than half a unit in the last place of the exactly rounded result,
+    // from a double-precision quotient: what the engine used before, kept for tests that measure
+    // how far the single-precision one moves the engine's decisions.
+    inline __m128 atan2Exact (__m128 y, __m128 x) noexcept  { return sse2::atan2Exact<Sse2Lanes> (y, x); }
 
     // The engine's quick logarithm: exact at powers of two, a quadratic fit between them.
     inline __m128 log2Fast (__m128 x) noexcept          { return Sse2Lanes::log2Fast (x); }
@@ -299,24 +297,11 @@ namespace VectorMaths
             _mm256_storeu_ps (dest + 8, _mm256_permute2f128_ps (low, high, 0x31));
         }
 
-        static __m256d lowHalfToDoubles (Float v) noexcept     { return _mm256_cvtps_pd (_mm256_castps256_ps128 (v)); }
-        static __m256d highHalfToDoubles (Float v) noexcept    { return _mm256_cvtps_pd (_mm256_extractf128_ps (v, 1)); }
-
-        static void splitQuotient (Float n, Float high, Float low, Float& quotient, Float& rest) noexcept
-        {
-            const __m256d quotient0 = _mm256_div_pd (lowHalfToDoubles (n), _mm256_add_pd (lowHalfToDoubles (high), lowHalfToDoubles (low)));
-            const __m256d quotient1 = _mm256_div_pd (highHalfToDoubles (n), _mm256_add_pd (highHalfToDoubles (high), highHalfToDoubles (low)));
-            const __m128 nearest0 = _mm256_cvtpd_ps (quotient0), nearest1 = _mm256_cvtpd_ps (quotient1);
-            quotient = _mm256_set_m128 (nearest1, nearest0);
-            rest = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_sub_pd (quotient1, _mm256_cvtps_pd (nearest1))),
-                                    _mm256_cvtpd_ps (_mm256_sub_pd (quotient0, _mm256_cvtps_pd (nearest0))));
-        }
-
         // atan2 and its three steps (VectorMathsLanes.h), and the quick logarithm.
         static Float atan2 (Float y, Float x) noexcept;
-        static void atan2Ratio (Float y, Float x, Float& u, Float& uLow) noexcept;
-        static Float atan2Series (Float u, Float uLow) noexcept;
-        static Float atan2Angle (Float y, Float x, Float u, Float series) noexcept;
+        static Float atan2Ratio (Float y, Float x, Float& k) noexcept;
+        static Float atan2Series (Float u) noexcept;
+        static Float atan2Angle (Float y, Float k, Float u, Float series) noexcept;
         static Float log2Fast (Float x) noexcept;
     };
 
@@ -328,19 +313,12 @@ namespace VectorMaths
     inline __m256 Avx2Lanes::atan2 (__m256 y, __m256 x) noexcept   { return avx2::atan2<Avx2Lanes> (y, x); }
     inline __m256 Avx2Lanes::log2Fast (__m256 x) noexcept          { return avx2::log2Fast<Avx2Lanes> (x); }
 
-    inline void Avx2Lanes::atan2Ratio (__m256 y, __m256 x, __m256& u, __m256& uLow) noexcept
-    {
-        avx2::atan2Ratio<Avx2Lanes> (y, x, u, uLow);
-    }
+    inline __m256 Avx2Lanes::atan2Ratio (__m256 y, __m256 x, __m256& k) noexcept  { return avx2::atan2Ratio<Avx2Lanes> (y, x, k); }
+    inline __m256 Avx2Lanes::atan2Series (__m256 u) noexcept                { return avx2::atan2Series<Avx2Lanes> (u); }
 
-    inline __m256 Avx2Lanes::atan2Series (__m256 u, __m256 uLow) noexcept
+    inline __m256 Avx2Lanes::atan2Angle (__m256 y, __m256 k, __m256 u, __m256 series) noexcept
     {
-        return avx2::atan2Series<Avx2Lanes> (u, uLow);
-    }
-
-    inline __m256 Avx2Lanes::atan2Angle (__m256 y, __m256 x, __m256 u, __m256 series) noexcept
-    {
-        return avx2::atan2Angle<Avx2Lanes> (y, x, u, series);
+        return avx2::atan2Angle<Avx2Lanes> (y, k, u, series);
     }
 
     TESSARINE_END_AVX2_REGION

@@ -16,9 +16,12 @@ struct HartleyTransform::TestAccess
     static const juce::MemoryBlock& swapBlock (const HartleyTransform& t) { return t.swapBlock; }
     static int swapCount (const HartleyTransform& t)                    { return t.swapCount; }
 
-    // The plain form, and the fast form with its stages four lanes (SSE2) or eight (AVX) wide.
+    // The plain form, and the fast form for one instruction set.
     static void performTransformReference (const HartleyTransform& t, float* values)  { t.performTransformReference (values); }
-    static void performTransformVector (const HartleyTransform& t, float* values, bool useAvx) { t.performTransformVector (values, useAvx); }
+    static void performTransformVector (const HartleyTransform& t, float* values, HartleyTransform::InstructionSet set)
+    {
+        t.performTransformVector (values, set);
+    }
 };
 
 using TransformAccess = HartleyTransform::TestAccess;

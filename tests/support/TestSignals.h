@@ -25,6 +25,22 @@ namespace TestSignals
         return s;
     }
 
+    // A signal written sample by sample: pairAt (i, tone) gives sample i, where tone (hz) is a unit
+    // sine at that sample's time.
+    template <typename PairAt>
+    Signal build (size_t length, double rate, PairAt&& pairAt)
+    {
+        Signal s (length);
+
+        for (size_t i = 0; i < length; ++i)
+        {
+            const double t = (double) i / rate;
+            s[i] = pairAt (i, [t] (double hz) { return (float) std::sin (juce::MathConstants<double>::twoPi * hz * t); });
+        }
+
+        return s;
+    }
+
     // Uniform noise in -0.5 .. 0.5 from a fixed seed, one channel.
     inline std::vector<float> noise (size_t length, unsigned seed)
     {

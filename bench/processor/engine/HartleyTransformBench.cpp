@@ -38,12 +38,14 @@ namespace
 
     // One transform of the same input per iteration. makeTransform builds, for the buffer it will
     // work in, the call that transforms it.
+    using InstructionSet = HartleyTransform::InstructionSet;
+
     template <typename MakeTransform>
-    void timeTransform (benchmark::State& state, MakeTransform makeTransform, bool needsAvx = false)
+    void timeTransform (benchmark::State& state, MakeTransform makeTransform, InstructionSet needs = InstructionSet::sse2)
     {
-        if (needsAvx && ! HartleyTransform::hasAvx())
+        if (! HartleyTransform::processorHas (needs))
         {
-            state.SkipWithError ("this processor has no AVX");
+            state.SkipWithError ("this processor lacks the instruction set");
             return;
         }
 
@@ -85,8 +87,9 @@ BENCHMARK_CAPTURE (timeTransform, restoreInputOnly, [] (float*) { return [] (flo
 BENCHMARK_CAPTURE (timeTransform, hartley, hartley ([] (const HartleyTransform& t, float* v) { t.performTransform (v); }));
 BENCHMARK_CAPTURE (timeTransform, hartleyPlain,
                    hartley ([] (const HartleyTransform& t, float* v) { TransformAccess::performTransformReference (t, v); }));
-BENCHMARK_CAPTURE (timeTransform, hartleyFourLanes,
-                   hartley ([] (const HartleyTransform& t, float* v) { TransformAccess::performTransformVector (t, v, false); }));
-BENCHMARK_CAPTURE (timeTransform, hartleyEightLanes,
-                   hartley ([] (const HartleyTransform& t, float* v) { TransformAccess::performTransformVector (t, v, true); }), true);
+BENCHMARK_CAPTURE (timeTransform, hartleySse2,
+                   hartley ([] (const HartleyTransform& t, float* v) { TransformAccess::performTransformVector (t, v, InstructionSet::sse2); }));
+BENCHMARK_CAPTURE (timeTransform, hartleyAvx,
+                   hartley ([] (const HartleyTransform& t, float* v) { TransformAccess::performTransformVector (t, v, InstructionSet::avx); }),
+                   InstructionSet::avx);
 BENCHMARK_CAPTURE (timeTransform, fftwDht, fftwDht());

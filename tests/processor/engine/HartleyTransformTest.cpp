@@ -7,6 +7,8 @@
 #include <cstring>
 #include <random>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -253,11 +255,13 @@ TEST (HartleyTransform, FastFormIsBitIdenticalOnUnalignedBuffers)
     }
 }
 
-// The stages run four butterflies at a time everywhere and eight where the processor has AVX;
-// both forms, called directly, must give the plain form's bits at every size.
-TEST (HartleyTransform, FourAndEightLaneStagesAreBitIdenticalToPlainForm)
+// The fast form runs four butterflies at a time everywhere and eight where the processor has AVX;
+// each instruction set, called directly, must give the plain form's bits at every size.
+TEST (HartleyTransform, EveryInstructionSetIsBitIdenticalToPlainForm)
 {
-    const bool avx = HartleyTransform::hasAvx();
+    using Set = HartleyTransform::InstructionSet;
+    const std::pair<Set, const char*> sets[] = { { Set::sse2, "SSE2" }, { Set::avx, "AVX" } };
+    std::string skipped;
 
     for (int size = 4; size <= 32768; size *= 2)
     {
@@ -272,24 +276,28 @@ TEST (HartleyTransform, FourAndEightLaneStagesAreBitIdenticalToPlainForm)
             for (auto& value : plain)
                 value = std::ldexp (value, exponent (generator));
 
-            auto fourLanes = plain;
-            auto eightLanes = plain;
+            const auto input = plain;
             TransformAccess::performTransformReference (transform, plain.data());
-            TransformAccess::performTransformVector (transform, fourLanes.data(), false);
 
-            ASSERT_EQ (std::memcmp (fourLanes.data(), plain.data(), plain.size() * sizeof (float)), 0)
-                << "four lanes, size " << size << " seed " << seed;
-
-            if (avx)
+            for (const auto& [set, name] : sets)
             {
-                TransformAccess::performTransformVector (transform, eightLanes.data(), true);
+                if (! HartleyTransform::processorHas (set))
+                {
+                    if (skipped.find (name) == std::string::npos)
+                        skipped += std::string (" ") + name;
 
-                ASSERT_EQ (std::memcmp (eightLanes.data(), plain.data(), plain.size() * sizeof (float)), 0)
-                    << "eight lanes, size " << size << " seed " << seed;
+                    continue;
+                }
+
+                auto fast = input;
+                TransformAccess::performTransformVector (transform, fast.data(), set);
+
+                ASSERT_EQ (std::memcmp (fast.data(), plain.data(), plain.size() * sizeof (float)), 0)
+                    << name << ", size " << size << " seed " << seed;
             }
         }
     }
 
-    if (! avx)
-        GTEST_SKIP() << "this processor has no AVX: only the four-lane stages were compared";
+    if (! skipped.empty())
+        GTEST_SKIP() << "this processor lacks" << skipped << ": those forms were not compared";
 }

@@ -340,12 +340,24 @@ namespace
         return result[0];
     }
 
+    // The double-precision form the engine used before its single-precision atan2.
+    float exactLaneAtan2 (float y, float x)
+    {
+        float result[4];
+        _mm_storeu_ps (result, VectorMaths::atan2Exact (_mm_set1_ps (y), _mm_set1_ps (x)));
+        return result[0];
+    }
+
     float libraryAtan2 (float y, float x)    { return std::atan2 (y, x); }
 
     struct ReferenceFrame
     {
         std::vector<float> frame[2], magnitude[2], avgMag[2], prevSum, sumRatio, stepPhasor[2], prevPhasor[2],
                            outPhasor[2], binRow[2], lookupRow[2];
+
+        // Per bin, what the rows came from: the phase deviation in half turns before it was
+        // wrapped, the frequency and the frequency a zone hears.
+        std::vector<float> halfTurns[2], frequency[2], heardFrequency[2];
         std::vector<int32_t> onsetCounter, zoneIndex;
         std::vector<DisplayPoint> display;
 
@@ -363,6 +375,9 @@ namespace
                 magnitude[ch].assign ((size_t) Access::binCount (e), 0.0f);
                 binRow[ch].assign ((size_t) Access::binCount (e), 0.0f);
                 lookupRow[ch].assign ((size_t) Access::binCount (e), 0.0f);
+                halfTurns[ch].assign ((size_t) Access::binCount (e), 0.0f);
+                frequency[ch].assign ((size_t) Access::binCount (e), 0.0f);
+                heardFrequency[ch].assign ((size_t) Access::binCount (e), 0.0f);
             }
 
             prevSum = copy (Access::prevSum (e), Access::binCount (e));
@@ -432,6 +447,7 @@ namespace
                     prevPhasor[ch][im] = zi;
 
                     float d = atan2 (stepPhasor[ch][im], stepPhasor[ch][re]) - ((float) j * 6.2831855f) * Access::hopFraction (e);
+                    halfTurns[ch][re] = d * 0.31830987f;
                     int q = (int) (d * 0.31830987f);
                     if (q % 2 != 0)
                         q += q > 0 ? 1 : -1;
@@ -449,6 +465,8 @@ namespace
 
                     // The lookup hears a frequency above the scale folded into 0 .. rate / 2.
                     const float heard = f >= 22050.0f ? std::abs (f - Access::sampleRate (e) * std::nearbyint (f / Access::sampleRate (e))) : f;
+                    frequency[ch][re] = f;
+                    heardFrequency[ch][re] = heard;
                     binRow[ch][re] = rowOf (f);
                     lookupRow[ch][re] = rowOf (heard);
                 }
@@ -695,6 +713,111 @@ TEST_F (EngineFixture, FourBinLoopsReproduceThePlainArithmetic)
             Access::overlapAddChannel (engine, ch);
             EXPECT_EQ (countDifferences (ring, Access::outRing (engine, ch)), 0);
         }
+    }
+}
+
+// The single-precision atan2 moves a frequency row by a rounding at most. Against the
+// double-precision form it replaced, over frames of tones, noise and onsets at both rates, a bin's
+// row and column, and so its zone, may differ only where the old frame put the bin within 1e-3 of
+// a row boundary or within 1e-4 of a threshold: the top of the scale, or the phase step's wrap.
+TEST_F (EngineFixture, SinglePrecisionAtan2MovesNoDecisionAwayFromABoundary)
+{
+    const auto nearThreshold = [] (float value, float threshold) { return std::abs (value - threshold) <= 1.0e-4f * std::abs (threshold); };
+    // The wrap's threshold is a deviation of a half turn either way: an odd count of half turns.
+    const auto nearOddHalfTurns = [] (float h) { return std::abs (h - (2.0f * std::floor (h * 0.5f) + 1.0f)) <= 1.0e-4f; };
+    const auto rowOf = [] (float row0, float row1) { return std::min ((int) ((row1 + row0) * 0.5f), 510); };
+
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        prepare (rate);
+        drawZone (1, 0.0f, 0.2f, 0.6f, 1.0f);
+        drawZone (2, 0.3f, 0.0f, 1.0f, 0.7f, true);
+        drawZone (3, 0.45f, 0.4f, 0.55f, 0.6f);
+        drawZone (4, 0.1f, 0.05f, 0.9f, 0.15f);
+        setAveragingPercent (30.0f);
+
+        // Tones across the scale (above it at the higher rate), a glide, noise at two levels and
+        // bursts every few hops, so that onset frames, sustained bins and near-silent ones occur.
+        const size_t hop = (size_t) Access::hopSize (engine), framesChecked = 24, hopsPerCheck = 3;
+        const size_t length = 2 * (size_t) frameLen() + framesChecked * hopsPerCheck * hop;
+        std::mt19937 random (11);
+        std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+
+        const auto input = build (length, rate, [&] (size_t i, auto tone)
+        {
+            const bool burst = (i / hop) % 5 == 0 && i % hop < hop / 8;
+            const float noise = uniform (random) * (burst ? 0.5f : 0.02f);
+            const float glide = tone (200.0 + 4000.0 * (double) i / rate);
+            return std::pair { 0.2f * tone (97.0) + 0.1f * tone (3100.0) + 0.05f * tone (rate > 50000.0 ? 30000.0 : 17000.0) + noise,
+                               0.2f * glide + 0.1f * tone (440.0) + 0.7f * uniform (random) * (burst ? 0.3f : 0.01f) };
+        });
+
+        runToFrameBoundary (Signal (input.begin(), input.begin() + 2 * frameLen()));
+        int bins = 0, nearABoundary = 0;
+
+        for (size_t frame = 0; frame < framesChecked; ++frame)
+        {
+            const auto start = input.begin() + 2 * frameLen() + (std::ptrdiff_t) (frame * hopsPerCheck * hop);
+            runToFrameBoundary (Signal (start, start + (std::ptrdiff_t) (hopsPerCheck * hop)));
+            Access::oversampleChannel (engine, 0);
+            Access::oversampleChannel (engine, 1);
+
+            ReferenceFrame old (engine);
+            old.run (engine, zoneMap.data(), exactLaneAtan2);
+
+            Access::analyseFrame (engine);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                Access::phaseDifference (engine, ch);
+                Access::estimateFrequencyRows (engine, ch);
+            }
+
+            Access::classifyBins (engine);
+            const auto* display = newestDisplayFrame();
+            const float* lookup[2] = { Access::lookupRow (engine, 0), Access::lookupRow (engine, 1) };
+
+            ASSERT_EQ (countDifferences (old.onsetCounter, onsetCounter()), 0);
+
+            for (int j = 0; j < binCount(); ++j)
+            {
+                const auto b = (size_t) j;
+                const float oldMiddle = (old.lookupRow[1][b] + old.lookupRow[0][b]) * 0.5f;
+                // Rows 1 .. 510 start cells; 0 and the top of the scale are where rows are held.
+                const float boundary = std::nearbyint (oldMiddle);
+                bool near = boundary >= 1.0f && boundary <= 510.0f && std::abs (oldMiddle - boundary) <= 1.0e-3f;
+
+                for (int ch = 0; ch < 2; ++ch)
+                    near = near || nearThreshold (old.frequency[ch][b], 22050.0f) || nearThreshold (old.heardFrequency[ch][b], 22050.0f)
+                                || nearOddHalfTurns (old.halfTurns[ch][b]);
+
+                // The column comes from the levels alone.
+                ASSERT_EQ (std::memcmp (&old.display[b].pan, &display[j].pan, sizeof (float)), 0) << j;
+                ASSERT_EQ (std::memcmp (&old.display[b].amplitude, &display[j].amplitude, sizeof (float)), 0) << j;
+
+                const bool cellMoved = rowOf (old.lookupRow[0][b], old.lookupRow[1][b]) != rowOf (lookup[0][j], lookup[1][j]);
+                const bool zoneMoved = old.zoneIndex[b] != binZoneIndex()[j];
+                ++bins;
+                nearABoundary += near;
+
+                if (! near)
+                {
+                    ASSERT_FALSE (cellMoved) << "bin " << j << " frame " << frame << " row " << oldMiddle;
+                    ASSERT_FALSE (zoneMoved) << "bin " << j << " frame " << frame;
+                    for (int ch = 0; ch < 2; ++ch)
+                        ASSERT_NEAR (old.lookupRow[ch][b], lookup[ch][j], 1.0e-3f) << "bin " << j << " frame " << frame;
+                }
+            }
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                Access::synthesiseChannel (engine, ch);
+                Access::overlapAddChannel (engine, ch);
+            }
+        }
+
+        // The exceptions are few, or the comparison would prove little.
+        EXPECT_LT (nearABoundary, bins / 50);
     }
 }
 

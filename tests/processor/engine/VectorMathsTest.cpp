@@ -123,16 +123,25 @@ namespace
             std::mt19937 random (7);
             std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
             std::uniform_int_distribution<int> exponent (-30, 30);
+            std::uniform_int_distribution<int> extremeExponent (-100, 128);
 
             for (int n = 0; n < 1000000; ++n)
             {
                 for (int k = 0; k < 4; ++k)
                 {
                     float yk = std::ldexp (uniform (random), (n + k) % 3 == 0 ? exponent (random) : 0);
-                    const float xk = std::ldexp (uniform (random), (n + k) % 5 == 0 ? exponent (random) : 0);
+                    float xk = std::ldexp (uniform (random), (n + k) % 5 == 0 ? exponent (random) : 0);
 
                     if ((n + k) % 7 == 0)
                         yk = xk * uniform (random);     // ratios near the octant limits
+
+                    if ((n + k) % 11 == 0)
+                    {
+                        // Both near the largest or smallest normal floats, where a sum can overflow.
+                        const int shift = extremeExponent (random) - std::max (std::ilogb (yk), std::ilogb (xk)) - 1;
+                        yk = std::ldexp (yk, shift);
+                        xk = std::ldexp (xk, shift);
+                    }
 
                     y.push_back (yk);
                     x.push_back (xk);
@@ -182,6 +191,45 @@ TEST (VectorMaths, Atan2StaysWithinTwoUlpsOfTheLibrary)
         // Zeros keep the library's signs and quadrants.
         for (size_t i = args.zerosStart(); i < args.y.size(); ++i)
             EXPECT_TRUE (sameBits (result[i], std::atan2 (args.y[i], args.x[i]))) << args.y[i] << ", " << args.x[i];
+    }
+}
+
+// Zeros, infinities, NaNs and subnormals give what the engine's double-precision atan2 gave.
+TEST (VectorMaths, Atan2KeepsItsResultsForZerosInfinitiesAndNaNs)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float values[] = { 0.0f, -0.0f, 1.0f, -1.0f, inf, -inf, nan, -nan, 1.0e-45f, -3.0e-45f, 1.0e-40f,
+                             std::numeric_limits<float>::min(), std::numeric_limits<float>::max(), -3.0e38f };
+    std::vector<float> y, x;
+
+    for (const float a : values)
+    {
+        for (const float b : values)
+        {
+            y.push_back (a);
+            x.push_back (b);
+        }
+    }
+
+    y.resize ((y.size() + 7) / 8 * 8, 1.0f);
+    x.resize (y.size(), 1.0f);
+
+    for (const auto set : setsOnThisProcessor())
+    {
+        const auto result = atan2Of (set, y, x);
+
+        for (size_t i = 0; i < y.size(); ++i)
+        {
+            float exact[4];
+            _mm_storeu_ps (exact, VectorMaths::atan2Exact (_mm_set1_ps (y[i]), _mm_set1_ps (x[i])));
+            const bool extreme = std::isfinite (y[i]) && std::isfinite (x[i]) && std::max (std::abs (y[i]), std::abs (x[i])) > 1.0e38f;
+
+            // Near the largest floats the double-precision sum and the halved one may round apart.
+            if (extreme)
+                EXPECT_LE (ulpsApart (result[i], exact[0]), 2) << nameOf (set) << " " << y[i] << ", " << x[i];
+            else
+                EXPECT_TRUE (sameBits (result[i], exact[0])) << nameOf (set) << " " << y[i] << ", " << x[i] << ": " << result[i] << " " << exact[0];
+        }
     }
 }
 
