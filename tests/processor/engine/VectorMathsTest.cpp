@@ -32,12 +32,7 @@ namespace
 }
 
 #if TESSARINE_AVX2_LANES
- #if defined (__clang__)
-  #pragma clang attribute push (__attribute__ ((target ("avx2"))), apply_to = function)
- #else
-  #pragma GCC push_options
-  #pragma GCC target ("avx2")
- #endif
+ TESSARINE_BEGIN_AVX2_REGION
 
 namespace
 {
@@ -56,11 +51,7 @@ namespace
     }
 }
 
- #if defined (__clang__)
-  #pragma clang attribute pop
- #else
-  #pragma GCC pop_options
- #endif
+ TESSARINE_END_AVX2_REGION
 #endif
 
 namespace
