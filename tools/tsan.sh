@@ -13,7 +13,7 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DCMAKE_C_FLAGS="-fsanitize=thread" -DCMAKE_CXX_FLAGS="-fsanitize=thread" \
       -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
-      -DTESSARINE_BUILD_BENCHMARKS=OFF
+      -DTESSARINE_BUILD_BENCHMARKS=OFF -DTESSARINE_UNINSTRUMENTED_GRAPHICS=ON
 cmake --build build-tsan --parallel "$jobs" --target TessarineTests TessarineEngineTests TessarineWindowTests
 
 export TSAN_OPTIONS="suppressions=$PWD/tools/tsan.supp halt_on_error=1 second_deadlock_stack=1 history_size=4"
