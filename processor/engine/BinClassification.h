@@ -46,5 +46,5 @@ namespace BinClassification
     // the age the frame held. Eight bins at a time where the set allows it, else four; both give
     // the same bits. binCount is a multiple of eight.
     void classify (const FrameRules& rules, const ZoneSettings* zones, const uint8_t* cells, const Bins& bins,
-                   DisplayPoint* frame, InstructionSet set = VectorMaths::loadedInstructionSet) noexcept;
+                   DisplayPoint* frame, InstructionSet set) noexcept;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the processor the engine runs on can do beyond the baseline x86-64 (SSE2) that every build
-// assumes. Ask once, when the engine or its parts are built, and keep the answer: never on the audio
-// thread, where even a first call's one-time guard may wait.
+// assumes. Ask once, when the engine or its parts are built, and keep the answer, so that every
+// frame of an instance runs the same loops.
 namespace CpuFeatures
 {
     // 256-bit float vectors (AVX), with the operating system saving their registers.

@@ -4,15 +4,6 @@
 #include <cstring>
 #include <limits>
 
-const VectorMaths::InstructionSet VectorMaths::loadedInstructionSet = []
-{
-   #if defined (__GNUC__) || defined (__clang__)
-    // Static initialisers may run before the compiler's own probe of the processor.
-    __builtin_cpu_init();
-   #endif
-    return VectorMaths::widestInstructionSet();
-}();
-
 namespace
 {
     namespace sse2

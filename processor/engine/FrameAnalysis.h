@@ -10,8 +10,8 @@
 // (bin 0 pairs the transform's elements 0 and N / 2); phasors use the same layout.
 //
 // Each step runs eight bins at a time where the instruction set allows it (and the count is a
-// multiple of eight), four otherwise; both give the same bits. A caller that names no set gets the
-// widest one the processor has; one that names avx2 must have seen widestInstructionSet() give it.
+// multiple of eight), four otherwise; both give the same bits. A caller that names avx2 must have
+// seen widestInstructionSet() give it.
 namespace FrameAnalysis
 {
     template <typename Type>
@@ -23,7 +23,7 @@ namespace FrameAnalysis
     // reverses elements N / 2 + 1 .. N - 1. Its own inverse, so it serves before the inverse
     // transform too.
     void reorderSpectrum (float* values, int size,
-                          InstructionSet set = VectorMaths::loadedInstructionSet) noexcept;
+                          InstructionSet set) noexcept;
 
     // Each bin's magnitude per channel, the channels' averaged magnitudes (averaging is the share
     // of the old average that stays), the channel sum's ratio to the previous frame's, and the
@@ -31,13 +31,13 @@ namespace FrameAnalysis
     void measureBins (PerChannel<const float*> spectrum, int binCount, float averaging, float epsilon,
                       PerChannel<float*> magnitude, PerChannel<float*> avgMag,
                       float* prevSum, float* sumRatio, int32_t* onsetCounter,
-                      InstructionSet set = VectorMaths::loadedInstructionSet) noexcept;
+                      InstructionSet set) noexcept;
 
     // One channel's unit phasors and their steps since the previous frame (on an onset frame, the
     // unit phasor itself).
     void phaseDifference (const float* spectrum, const float* magnitude, const int32_t* onsetCounter, int binCount,
                           float* stepPhasor, float* prevPhasor,
-                          InstructionSet set = VectorMaths::loadedInstructionSet) noexcept;
+                          InstructionSet set) noexcept;
 
     // What turns a bin's phase step into a frequency.
     struct RowScale
@@ -50,7 +50,7 @@ namespace FrameAnalysis
     // frequency it mirrors.
     void estimateFrequencyRows (const float* stepPhasor, int binCount, const RowScale& scale,
                                 float* binRow, float* lookupRow,
-                                InstructionSet set = VectorMaths::loadedInstructionSet) noexcept;
+                                InstructionSet set) noexcept;
 
     // The frequency-row scale's quick logarithm (exact at powers of two, quadratic between them).
     float log2Fast (float x) noexcept;

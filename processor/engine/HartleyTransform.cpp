@@ -285,12 +285,6 @@ void HartleyTransform::performTransformReference (float* v) const noexcept
 #endif
 
 #if TESSARINE_HARTLEY_SSE2
- #if defined (_MSC_VER) && ! defined (__clang__)
-  #define TESSARINE_HARTLEY_NOINLINE __declspec (noinline)
- #else
-  #define TESSARINE_HARTLEY_NOINLINE __attribute__ ((noinline))
- #endif
-
 namespace
 {
     // One butterfly at a time, for the stages' edge butterflies.

@@ -52,7 +52,7 @@ private:
     friend struct TestAccess;
 
     // The fast form for one instruction set, which processorHas must confirm. Sizes without a fast
-    // form (below 256, and 512) run the plain form.
+    // form (below 256) run the plain form.
     void performTransformVector (float* values, InstructionSet set) const noexcept;
 
     // The same transform written plainly, one butterfly at a time, with no vector code.

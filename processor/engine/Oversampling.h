@@ -23,5 +23,5 @@ namespace Oversampling
     // avx2 needs a processor for which widestInstructionSet() gives it.
     void oversampleFrame (const float* inRing, int inIndex, int frameLen, int factor,
                           const float* windowBySubPoint, float* scratch, float* frame,
-                          VectorMaths::InstructionSet set = VectorMaths::loadedInstructionSet) noexcept;
+                          VectorMaths::InstructionSet set) noexcept;
 }

@@ -64,12 +64,6 @@ void Resynthesis::synthesise (const float* magnitude, const float* stepPhasor, c
                                      binCount, outPhasor, spectrum);
 }
 
-void Resynthesis::makeOverlapWindow (const float* window, int oversampling, int frameLen, float* overlapWindow) noexcept
-{
-    for (int d = 0; d < frameLen; ++d)
-        overlapWindow[d] = window[oversampling * d];
-}
-
 void Resynthesis::overlapAdd (const float* frame, const float* overlapWindow, int oversampling, int frameLen, float accumulateLength,
                               int outIndex, int outMask, float* out, InstructionSet set) noexcept
 {

@@ -32,14 +32,13 @@ namespace Resynthesis
     // every bin keeps its magnitude. binCount is a multiple of eight.
     void synthesise (const float* magnitude, const float* stepPhasor, const int32_t* onsetCounter,
                      const int32_t* binZoneIndex, const FrameGains* gains, float synthesisScale, int binCount,
-                     float* outPhasor, float* spectrum, InstructionSet set = VectorMaths::loadedInstructionSet) noexcept;
-
-    // The window at every oversampling-th point, the points the overlap-add reads: frameLen floats.
-    void makeOverlapWindow (const float* window, int oversampling, int frameLen, float* overlapWindow) noexcept;
+                     float* outPhasor, float* spectrum, InstructionSet set) noexcept;
 
     // Adds every oversampling-th point of the resynthesised frame, windowed, into the output ring at
     // outIndex - frameLen: the first accumulateLength elements onto what the three earlier frames
     // left there, the last hop over slots no earlier frame has written since they were read.
+    // overlapWindow is the window at those points (frameLen floats: the first row of the window
+    // Oversampling::regroupWindow builds).
     void overlapAdd (const float* frame, const float* overlapWindow, int oversampling, int frameLen, float accumulateLength,
-                     int outIndex, int outMask, float* outRing, InstructionSet set = VectorMaths::loadedInstructionSet) noexcept;
+                     int outIndex, int outMask, float* outRing, InstructionSet set) noexcept;
 }

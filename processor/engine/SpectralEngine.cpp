@@ -80,7 +80,6 @@ void SpectralEngine::releaseBuffers()
     buffersReady = false;
 
     window.release();
-    overlapWindow.release();
     onsetCounter.release();
     prevSum.release();
     sumRatio.release();
@@ -160,7 +159,6 @@ void SpectralEngine::allocateBuffers()
     const auto bins = (size_t) binCount;
 
     window.allocate (n);
-    overlapWindow.allocate ((size_t) frameLen);
     onsetCounter.allocate (bins);
     prevSum.allocate (bins);
     sumRatio.allocate (bins);
@@ -200,7 +198,6 @@ void SpectralEngine::makeSqrtHann()
     }
 
     Oversampling::regroupWindow (window.data, frameLen, oversampling, windowBySubPoint.data);
-    Resynthesis::makeOverlapWindow (window.data, oversampling, frameLen, overlapWindow.data);
 }
 
 void SpectralEngine::processSample (float in0, float in1, float& out0, float& out1)
@@ -375,6 +372,6 @@ void SpectralEngine::synthesiseChannel (int ch)
 
 void SpectralEngine::overlapAddChannel (int ch)
 {
-    Resynthesis::overlapAdd (frameBuffer[ch].data, overlapWindow.data, oversampling, frameLen, accumulateLength,
+    Resynthesis::overlapAdd (frameBuffer[ch].data, windowBySubPoint.data, oversampling, frameLen, accumulateLength,
                              outIndex, outMask, outRing[ch].data, instructionSet);
 }

@@ -127,8 +127,6 @@ private:
     // display, which shows no images.
     EngineBuffer<float> lookupRow[2];
     EngineBuffer<float> window;
-    // The window at every oversampling-th point: the points the overlap-add reads, side by side.
-    EngineBuffer<float> overlapWindow;
     EngineBuffer<float> prevSum;
     EngineBuffer<float> sumRatio;
     EngineBuffer<int32_t> onsetCounter;
@@ -148,7 +146,8 @@ private:
 
     // Scratch for the oversampling: the input ring unrolled from the oldest neighbour on, and the
     // window regrouped by sub-point (all points l of every element, then l + 1, ...). Built in
-    // setup, so the frame needs neither index masks nor strided window reads.
+    // setup, so the frame needs neither index masks nor strided window reads; its first row is
+    // the window at the points the overlap-add reads.
     EngineBuffer<float> unrolledInput;
     EngineBuffer<float> windowBySubPoint;
 

@@ -74,10 +74,6 @@ namespace VectorMaths
         return TESSARINE_AVX2_LANES && CpuFeatures::hasAvx2() ? InstructionSet::avx2 : InstructionSet::sse2;
     }
 
-    // widestInstructionSet(), asked once while the engine's code is loaded, before any audio can
-    // run: what a step uses when its caller names no set.
-    extern const InstructionSet loadedInstructionSet;
-
     //==============================================================================
     struct Sse2Lanes
     {

@@ -54,15 +54,12 @@ struct SpectralEngine::TestAccess
     // Whether every step runs eight lanes at a time (AVX2) or four (SSE2). The wide loops can only
     // be chosen on a processor that has AVX2: the result says whether the engine now runs them.
     static bool processorHasAvx2()                      { return VectorMaths::widestInstructionSet() == VectorMaths::InstructionSet::avx2; }
-    static bool usesAvx2 (const Engine& e)              { return e.instructionSet == VectorMaths::InstructionSet::avx2; }
-
     static bool useAvx2 (Engine& e, bool wide)
     {
         e.instructionSet = wide && processorHasAvx2() ? VectorMaths::InstructionSet::avx2 : VectorMaths::InstructionSet::sse2;
-        return usesAvx2 (e);
+        return e.instructionSet == VectorMaths::InstructionSet::avx2;
     }
 
-    static float* overlapWindow (Engine& e)             { return e.overlapWindow.data; }
 
     // The steps of a processed frame, to run one by one.
     static void oversampleChannel (Engine& e, int ch)       { e.oversampleChannel (ch); }
