@@ -52,14 +52,11 @@ target_link_libraries(Tessarine
 
 # Under ThreadSanitizer the framework's software rasteriser runs some twenty times slower, and the
 # editor's render thread paints the zones with it while holding the message thread's lock: the
-# threads the sanitizer is there to watch would spend their time waiting for pixels. Its own memory
-# accesses are none of ours, so a sanitizer build may leave that one module uninstrumented; every
-# lock and thread it uses is still seen.
-option(TESSARINE_UNINSTRUMENTED_GRAPHICS "Compile the framework's graphics module without sanitizer instrumentation" OFF)
-
+# threads the sanitizer is there to watch would spend their time waiting for pixels. Its memory
+# accesses are none of ours, so the ThreadSanitizer build leaves that one module uninstrumented: the
+# mutexes it takes are still seen (they are intercepted), its plain and atomic accesses are not.
 if(TESSARINE_UNINSTRUMENTED_GRAPHICS)
     get_target_property(tessarine_graphics_sources juce::juce_graphics INTERFACE_SOURCES)
     list(FILTER tessarine_graphics_sources INCLUDE REGEX "juce_graphics\\.cpp$")
-    set_source_files_properties(${tessarine_graphics_sources}
-        TARGET_DIRECTORY Tessarine PROPERTIES COMPILE_OPTIONS "-fno-sanitize=thread")
+    set_source_files_properties(${tessarine_graphics_sources} PROPERTIES COMPILE_OPTIONS "-fno-sanitize=thread")
 endif()

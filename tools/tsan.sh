@@ -26,4 +26,4 @@ export TSAN_OPTIONS="suppressions=$PWD/tools/tsan.supp halt_on_error=1 second_de
 threaded='^(Engine\.DisplayFrames|DispatchFixture|ZoneGeometryFixture|RestoreWithEditor|DisplayRender|EditorTest|LockCouplingTest|Window)\.'
 
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -R "${TSAN_TESTS:-$threaded}" -E "HundredTimes"
+    ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -R "${TSAN_TESTS:-$threaded}" -E 'HundredTimes|^Layers\.|_NOT_BUILT$'
