@@ -5,6 +5,7 @@
 
 #include "AllocationWatch.h"
 #include "StackSymbols.h"
+#include "StateTestSupport.h"
 #include "TessarineAudioProcessor.h"
 #include "ProcessorTestAccess.h"
 
@@ -307,18 +308,7 @@ TEST_F (AudioThreadRun, HostAutomationOfEveryParameterAllocatesNothingOfOurs)
 TEST_F (AudioThreadRun, AStateRestoreOnAnotherThreadLeavesTheAudioThreadAllocationFree)
 {
     // Two states to restore in turn, far apart in every parameter.
-    juce::MemoryBlock states[2];
-
-    for (int s = 0; s < 2; ++s)
-    {
-        TessarineAudioProcessor source;
-        juce::Random random (s + 1);
-
-        for (auto* parameter : source.getParameters())
-            parameter->setValueNotifyingHost (random.nextFloat());
-
-        source.getStateInformation (states[s]);
-    }
+    const juce::MemoryBlock states[] = { StateTestSupport::randomState (1), StateTestSupport::randomState (2) };
 
     int restores = 0;
 

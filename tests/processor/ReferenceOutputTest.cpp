@@ -90,22 +90,12 @@ namespace
 
     using Settings = std::function<void (TessarineAudioProcessor&)>;
 
-    void zone (TessarineAudioProcessor& p, int n, float tlX, float tlY, float brX, float brY, bool ellipse)
-    {
-        const auto id = [n] (const char* suffix) { return "parZ" + juce::String (n) + suffix; };
-        p.setParameterValue (id ("tlX"), tlX);
-        p.setParameterValue (id ("tlY"), tlY);
-        p.setParameterValue (id ("brX"), brX);
-        p.setParameterValue (id ("brY"), brY);
-        p.setParameterValue (id ("Ellipse"), ellipse ? 1.0f : 0.0f);
-    }
-
     void threeShapedZones (TessarineAudioProcessor& p)
     {
         p.setParameterValue ("parNumZones", 3.0f);
-        zone (p, 1, 0.30f, 0.00f, 0.70f, 0.60f, true);
-        zone (p, 2, 0.00f, 0.40f, 0.45f, 1.00f, false);
-        zone (p, 3, 0.55f, 0.20f, 1.00f, 0.90f, true);
+        TestHelpers::setZone (p, 1, 0.30f, 0.00f, 0.70f, 0.60f, true);
+        TestHelpers::setZone (p, 2, 0.00f, 0.40f, 0.45f, 1.00f, false);
+        TestHelpers::setZone (p, 3, 0.55f, 0.20f, 1.00f, 0.90f, true);
         p.setParameterValue ("parZ1OnsetGain", 4.0f);
         p.setParameterValue ("parZ1SustainGain", -9.0f);
         p.setParameterValue ("parZ1OnsetLength", 60.0f);
@@ -123,7 +113,7 @@ namespace
         for (int n = 1; n <= 8; ++n)
         {
             const float x = 0.11f * (float) (n - 1);
-            zone (p, n, x, 0.05f * (float) n, x + 0.25f, 0.45f + 0.06f * (float) n, n % 2 == 0);
+            TestHelpers::setZone (p, n, x, 0.05f * (float) n, x + 0.25f, 0.45f + 0.06f * (float) n, n % 2 == 0);
             p.setParameterValue ("parZ" + juce::String (n) + "Pan", 40.0f * (float) n);
             p.setParameterValue ("parZ" + juce::String (n) + "OnsetGain", -2.0f * (float) n);
         }
@@ -148,7 +138,7 @@ namespace
             { threeShapedZones (p); p.setParameterValue ("parSelectZone", 1.0f);
               p.setParameterValue ("parSolo", 1.0f); p.setParameterValue ("parInvert", 1.0f); } },
         { "whole-square-sweep-44k", 44100.0, 512, sweep, [] (TessarineAudioProcessor& p)
-            { zone (p, 1, 0.0f, 0.0f, 1.0f, 1.0f, false); p.setParameterValue ("parAveraging", 99.0f); } },
+            { TestHelpers::setZone (p, 1, 0.0f, 0.0f, 1.0f, 1.0f, false); p.setParameterValue ("parAveraging", 99.0f); } },
         { "eight-zones-mix-96k", 96000.0, 256, mixWithOnsets, eightZones },
     };
 

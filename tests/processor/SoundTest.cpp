@@ -32,11 +32,7 @@ namespace
         // Zone n (1..8) as the rectangle or ellipse between two corners.
         void setZone (int n, float tlX, float tlY, float brX, float brY, bool ellipse = false)
         {
-            set (ParameterIds::zone (n, "Ellipse"), ellipse ? 1.0f : 0.0f);
-            set (ParameterIds::zone (n, "tlX"), tlX);
-            set (ParameterIds::zone (n, "tlY"), tlY);
-            set (ParameterIds::zone (n, "brX"), brX);
-            set (ParameterIds::zone (n, "brY"), brY);
+            TestHelpers::setZone (processor, n, tlX, tlY, brX, brY, ellipse);
         }
 
         void prepare (double rate)

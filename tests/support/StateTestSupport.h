@@ -21,6 +21,20 @@ namespace StateTestSupport
         return Bytes (data, data + block.getSize());
     }
 
+    // The state of a processor whose every parameter holds a random value of the seed's sequence.
+    inline juce::MemoryBlock randomState (int seed)
+    {
+        TessarineAudioProcessor source;
+        juce::Random random (seed);
+
+        for (auto* parameter : source.getParameters())
+            parameter->setValueNotifyingHost (random.nextFloat());
+
+        juce::MemoryBlock block;
+        source.getStateInformation (block);
+        return block;
+    }
+
     inline void restore (TessarineAudioProcessor& p, const Bytes& block)
     {
         // An exact-size copy, so nothing past the block is readable by accident.

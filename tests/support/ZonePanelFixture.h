@@ -28,11 +28,7 @@ struct ZonePanelFixture  : public ::testing::Test
 
     void setZone (int number, float tlX, float tlY, float brX, float brY, bool ellipse = false)
     {
-        set (zoneId (number, ParameterIds::topLeftX), tlX);
-        set (zoneId (number, ParameterIds::topLeftY), tlY);
-        set (zoneId (number, ParameterIds::bottomRightX), brX);
-        set (zoneId (number, ParameterIds::bottomRightY), brY);
-        set (zoneId (number, ParameterIds::ellipse), ellipse ? 1.0f : 0.0f);
+        TestHelpers::setZone (p, number, tlX, tlY, brX, brY, ellipse);
     }
 
     struct Corners { float tlX, tlY, brX, brY; };

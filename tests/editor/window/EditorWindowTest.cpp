@@ -6,6 +6,8 @@
 #include "SpectralEngineTestAccess.h"
 
 #include "EditorTestSupport.h"
+#include "StateTestSupport.h"
+#include "TestHelpers.h"
 #include "PixelTestSupport.h"
 
 #include <BinaryData.h>
@@ -207,14 +209,7 @@ namespace
         };
 
         for (const auto& z : zones)
-        {
-            const auto prefix = "parZ" + juce::String (z.n);
-            p.setParameterValue (prefix + "tlX", z.tlX);
-            p.setParameterValue (prefix + "tlY", z.tlY);
-            p.setParameterValue (prefix + "brX", z.brX);
-            p.setParameterValue (prefix + "brY", z.brY);
-            p.setParameterValue (prefix + "Ellipse", z.ellipse);
-        }
+            TestHelpers::setZone (p, z.n, z.tlX, z.tlY, z.brX, z.brY, z.ellipse != 0.0f);
 
         p.setParameterValue ("parZ2OnsetGain", -12.0f);
         p.setParameterValue ("parZ2Pan", 90.0f);
@@ -439,18 +434,7 @@ TEST_F (EditorWindowTest, HoldsWhileAutomationRestoresAndTheEditorComeAndGo)
     setUpThreeZones (processor);
     processor.setParameterValue ("parZ1Lock", 1.0f);
 
-    juce::MemoryBlock states[2];
-
-    for (int s = 0; s < 2; ++s)
-    {
-        TessarineAudioProcessor source;
-        juce::Random random (s + 5);
-
-        for (auto* parameter : source.getParameters())
-            parameter->setValueNotifyingHost (random.nextFloat());
-
-        source.getStateInformation (states[s]);
-    }
+    const juce::MemoryBlock states[] = { StateTestSupport::randomState (5), StateTestSupport::randomState (6) };
 
     std::atomic<bool> restoring { true };
     std::atomic<int> restores { 0 };
