@@ -37,15 +37,10 @@ ZonePainter::~ZonePainter()
 
 void ZonePainter::setPanelSize (int width, int height, float newPanelScale)
 {
-    // Every paint redraws the mask, so a rescaled image only needs the new size. JUCE cannot make
+    // Every paint redraws the whole mask, so a new size needs only a new image. JUCE cannot make
     // an image of zero size: a collapsed panel keeps its old one.
-    if (width > 0 && height > 0)
-    {
-        if (! maskImage.isValid())
-            maskImage = juce::Image (juce::Image::ARGB, width, height, true);
-        else
-            maskImage = maskImage.rescaled (width, height);
-    }
+    if (width > 0 && height > 0 && maskImage.getBounds() != juce::Rectangle<int> (width, height))
+        maskImage = juce::Image (juce::Image::ARGB, width, height, true);
 
     panelArea = { width, height };
     panelWidth = (float) width;

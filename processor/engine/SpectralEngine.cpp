@@ -22,10 +22,10 @@ namespace
     // and a run of samples leave the same bits in the rings.
     inline __m128 sanitiseLanes (__m128 x) noexcept
     {
-        const __m128 finite = _mm_cmple_ps (_mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff))), _mm_set1_ps (FLT_MAX));
-        const __m128 upper = _mm_set1_ps (SpectralEngine::inputLimit);
-        const __m128 lower = _mm_set1_ps (-SpectralEngine::inputLimit);
-        const auto select = [] (__m128 mask, __m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); };
+        using namespace VectorMaths;
+        const __m128 finite = _mm_cmple_ps (_mm_andnot_ps (signBits(), x), splat (FLT_MAX));
+        const __m128 upper = splat (SpectralEngine::inputLimit);
+        const __m128 lower = splat (-SpectralEngine::inputLimit);
         return _mm_and_ps (finite, select (_mm_cmplt_ps (x, lower), lower, select (_mm_cmplt_ps (upper, x), upper, x)));
     }
 
