@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "AllocationWatch.h"
+#include "JuceTestSupport.h"
 #include "StackSymbols.h"
 #include "StateTestSupport.h"
 #include "TessarineAudioProcessor.h"
@@ -30,17 +31,6 @@ namespace
         juce::AudioProcessorParameter* parameter;
         float value;
     };
-
-    // What the framework's VST3 wrapper does, on the audio thread before each block, with every parameter
-    // change the host hands it.
-    void deliver (const Change& change)
-    {
-        if (change.parameter->getValue() == change.value)
-            return;
-
-        change.parameter->setValue (change.value);
-        change.parameter->sendValueChangedMessageToListeners (change.value);
-    }
 
     // Changes of every parameter in turn, host order, each to a value anywhere in its range: corners, gains,
     // pan, ellipse, zone count, selection and solo, invert and bypass alike.
@@ -232,8 +222,8 @@ namespace
 
                 auto deliverSome = [&] (int n)
                 {
-                    for (int k = 0; k < n && next < automation.size(); ++k)
-                        deliver (automation[next++]);
+                    for (int k = 0; k < n && next < automation.size(); ++k, ++next)
+                        JuceTestSupport::deliverHostChange (*automation[next].parameter, automation[next].value);
                 };
 
                 for (int b = 0; b < numBlocks; ++b)

@@ -21,6 +21,17 @@ namespace JuceTestSupport
         std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
     };
 
+    // What the framework's VST3 wrapper does, on the audio thread before each block, with a parameter
+    // change the host hands it: a value the parameter already holds is not passed on.
+    inline void deliverHostChange (juce::AudioProcessorParameter& parameter, float value)
+    {
+        if (parameter.getValue() == value)
+            return;
+
+        parameter.setValue (value);
+        parameter.sendValueChangedMessageToListeners (value);
+    }
+
     // Delivers posted messages for a while: asynchronous updates, change messages, timer ticks.
     inline void pump (int milliseconds = 40)
     {

@@ -133,10 +133,7 @@ namespace
 
             for (int k = 0; k < 4; ++k)
             {
-                auto* parameter = parameters[nextParameter++ % parameters.size()];
-                const auto value = random.nextFloat();
-                parameter->setValue (value);
-                parameter->sendValueChangedMessageToListeners (value);
+                JuceTestSupport::deliverHostChange (*parameters[nextParameter++ % parameters.size()], random.nextFloat());
             }
 
             blocksAutomated = blocksAutomated + 1;
